@@ -1,0 +1,63 @@
+#include "toolkit/graphics/Bitmap.h"
+
+#include <algorithm>
+
+#include "toolkit/graphics/Canvas.h"
+#include "toolkit/graphics/Exceptions.h"
+
+TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(*this)) {}
+
+TBitmap::TBitmap(int32_t width, int32_t height) : TBitmap() { Resize(width, height); }
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetWidth(int32_t value) { Resize(value, FHeight); }
+void TBitmap::SetHeight(int32_t value) { Resize(FWidth, value); }
+
+void TBitmap::SetSize(int32_t width, int32_t height) {
+  if (int64_t(std::max(width, 0)) * std::max(height, 0) > MaxPixels)
+    throw EOutOfResources("Not enough storage for a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
+  SetWidth(width);
+  SetHeight(height);
+}
+
+void TBitmap::Resize(int32_t width, int32_t height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == FWidth && height == FHeight) return;
+  if (int64_t(width) * height > MaxPixels)
+    throw EOutOfResources("Not enough storage for a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
+  // A store with no rows or no columns holds nothing; the other side is kept.
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+  const int32_t keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);
+  for (int32_t y = 0; y < keepH; ++y) {
+    const uint32_t* from = &FPixels[size_t(FHeight - 1 - y) * FWidth];
+    std::copy(from, from + keepW, &pixels[size_t(height - 1 - y) * width]);
+  }
+  FPixels = std::move(pixels);
+  FWidth = width;
+  FHeight = height;
+}
+
+uint32_t* TBitmap::ScanLine(int32_t row) {
+  if (row < 0 || row >= FHeight || FWidth < 1) throw ERangeError("Scan line index out of range");
+  return FPixels.data() + size_t(FHeight - 1 - row) * FWidth;
+}
+
+const uint32_t* TBitmap::ScanLine(int32_t row) const {
+  return const_cast<TBitmap*>(this)->ScanLine(row);
+}
+
+void TBitmap::AssignStore(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
+  if (width < 0 || height < 0 || pixels.size() != size_t(width) * size_t(height))
+    throw ERangeError("Bitmap store does not match its size");
+  FPixels = std::move(pixels);
+  FWidth = width;
+  FHeight = height;
+}
+
+void AssignBitmapStore(TBitmap& bitmap, int32_t width, int32_t height, std::vector<uint32_t> pixels) {
+  bitmap.AssignStore(width, height, std::move(pixels));
+}

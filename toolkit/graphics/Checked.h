@@ -1,0 +1,74 @@
+#pragma once
+// Checked integer arithmetic. Every narrowing conversion that the drawing
+// code names goes through To<N>() and raises ERangeError; every 32-bit sum,
+// difference or product of coordinates goes through Add/Sub/Mul and raises
+// EIntOverflow. Nothing is truncated silently.
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#include "toolkit/graphics/Exceptions.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Corvex needs x87 extended precision for its rounding points");
+
+namespace checked {
+
+// Integer to a narrower (or other) integer type, range-checked.
+template <std::integral To, std::integral From>
+constexpr To Narrow(From v) {
+  if (!std::in_range<To>(v)) throw ERangeError();
+  return static_cast<To>(v);
+}
+
+// A real truncated toward zero into an integer type, range-checked (NaN fails).
+template <std::integral To, std::floating_point From>
+constexpr To Trunc(From v) {
+  long double t = std::trunc(static_cast<long double>(v));
+  if (!(t >= static_cast<long double>(std::numeric_limits<To>::min()) &&
+        t <= static_cast<long double>(std::numeric_limits<To>::max())))
+    throw ERangeError();
+  return static_cast<To>(t);
+}
+
+template <std::integral From> constexpr int8_t ToInt8(From v) { return Narrow<int8_t>(v); }
+template <std::integral From> constexpr uint8_t ToUInt8(From v) { return Narrow<uint8_t>(v); }
+template <std::integral From> constexpr int16_t ToInt16(From v) { return Narrow<int16_t>(v); }
+template <std::integral From> constexpr uint16_t ToUInt16(From v) { return Narrow<uint16_t>(v); }
+template <std::integral From> constexpr int32_t ToInt32(From v) { return Narrow<int32_t>(v); }
+template <std::integral From> constexpr uint32_t ToUInt32(From v) { return Narrow<uint32_t>(v); }
+
+constexpr int32_t Add(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_add_overflow(a, b, &r)) throw EIntOverflow();
+  return r;
+}
+constexpr int32_t Sub(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_sub_overflow(a, b, &r)) throw EIntOverflow();
+  return r;
+}
+constexpr int32_t Mul(int32_t a, int32_t b) {
+  int32_t r;
+  if (__builtin_mul_overflow(a, b, &r)) throw EIntOverflow();
+  return r;
+}
+constexpr int64_t Mul64(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) throw EIntOverflow();
+  return r;
+}
+constexpr int64_t Sub64(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) throw EIntOverflow();
+  return r;
+}
+
+// Pixel rounding: trunc(v + 0.5) toward zero, in extended precision.
+template <std::integral To = int32_t>
+constexpr To Round(long double v) { return Trunc<To>(v + 0.5L); }
+
+}  // namespace checked
