@@ -1,0 +1,83 @@
+# Install rules: the exerciser, the Corvex libraries with their headers, and
+# a CMake package, so that another project can
+#
+#   find_package(Corvex REQUIRED)
+#   target_link_libraries(app PRIVATE Corvex::corvex)
+#
+# and write #include "surface/Corvex.h". The headers keep their folder layout
+# under include/corvex, which is the INSTALL_INTERFACE include directory of
+# both library targets.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(CORVEX_INSTALL_INCLUDEDIR include/corvex)
+set(CORVEX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvex)
+
+if(TARGET corvex-exerciser)
+  install(TARGETS corvex-exerciser
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+endif()
+
+# corvex links toolkit_graphics publicly, so both go into one export set.
+set(_corvex_exported_libraries "")
+foreach(lib toolkit_graphics corvex)
+  if(TARGET ${lib})
+    list(APPEND _corvex_exported_libraries ${lib})
+  endif()
+endforeach()
+
+install(TARGETS ${_corvex_exported_libraries}
+  EXPORT CorvexTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CORVEX_INSTALL_INCLUDEDIR})
+
+if(TARGET toolkit_graphics)
+  install(DIRECTORY ${CORVEX_ROOT}/toolkit/graphics/
+    DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/toolkit/graphics
+    COMPONENT Development
+    FILES_MATCHING PATTERN "*.h")
+endif()
+if(TARGET corvex)
+  install(FILES ${CORVEX_ROOT}/surface/Corvex.h
+    DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/surface
+    COMPONENT Development)
+endif()
+
+install(EXPORT CorvexTargets
+  NAMESPACE Corvex::
+  FILE CorvexTargets.cmake
+  DESTINATION ${CORVEX_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# The libraries are pure C++ and static, with nothing to find for a consumer
+# beyond the targets themselves.
+set(_corvex_config_template ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfig.cmake.in)
+file(WRITE ${_corvex_config_template} [=[
+@PACKAGE_INIT@
+
+include("${CMAKE_CURRENT_LIST_DIR}/CorvexTargets.cmake")
+
+set(Corvex_corvex_FOUND TRUE)
+set(Corvex_toolkit_graphics_FOUND TRUE)
+check_required_components(Corvex)
+]=])
+
+configure_package_config_file(${_corvex_config_template}
+  ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfig.cmake
+  INSTALL_DESTINATION ${CORVEX_INSTALL_CMAKEDIR}
+  NO_SET_AND_CHECK_MACRO)
+
+write_basic_package_version_file(
+  ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfigVersion.cmake
+  VERSION ${Corvex_VERSION}
+  COMPATIBILITY SameMajorVersion)
+
+install(FILES
+  ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfigVersion.cmake
+  DESTINATION ${CORVEX_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+unset(_corvex_exported_libraries)
+unset(_corvex_config_template)
