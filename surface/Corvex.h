@@ -122,6 +122,13 @@ class TCorvex : public TBitmap {
     int32_t X, Y, DX, DY;
   };
   void FillTriangle(const Edge& A, const Edge& B);
+  // Where the lines of two edge records meet: A + t * (A.DX, A.DY) =
+  // B + u * (B.DX, B.DY). Meets is false for parallel records.
+  struct Crossing {
+    bool Meets;
+    float t, u;
+  };
+  static Crossing EdgeCrossing(const Edge& A, const Edge& B);
   void DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int Flags);
 
   uint8_t FPenWidth = 0;
