@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# End-to-end test of the exerciser under a real X server.
+#
+#   exerciser_e2e.sh EXE [SCREENSHOT.png]
+#       Starts EXE on a private Xvfb display, presses "line", drags a line
+#       across the drawing area with real pointer events and checks the
+#       pixels of the line and of the grid in a screenshot of the window
+#       (kept as SCREENSHOT.png when given).
+#   exerciser_e2e.sh --startup-shot OUT.png EXE
+#       Writes a screenshot of the window at start-up, cropped to the window.
+#
+# Exits 77 (skipped) only when Xvfb is missing or cannot start.
+set -uo pipefail
+
+SKIP=77
+MODE=drag
+if [[ "${1:-}" == "--startup-shot" ]]; then
+  MODE=startup
+  OUT="${2:?--startup-shot needs an output file}"
+  EXE="${3:?--startup-shot needs the executable}"
+else
+  EXE="${1:?usage: exerciser_e2e.sh EXE [SCREENSHOT.png]}"
+  OUT="${2:-}"
+fi
+
+TITLE='^Corvex-Exerciser V2\.0$'
+# The window's layout: the tool bar and the drawing area in client coordinates.
+BAR_X=16 BAR_Y=8 BTN_BORDER=5 BTN_PITCH=80 BTN_W=75 BTN_H=45
+PB_X=304 PB_Y=80 PB_W=601 PB_H=501
+CLIENT_W=922 CLIENT_H=597
+# Colours of the empty sheet, its grid and the default pen, as RRGGBB.
+SHEET=FFFFE3 GRID=D3D3D3 PEN=000000
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*" >&2; exit "$SKIP"; }
+
+[[ -x "$EXE" ]] || fail "no executable at $EXE"
+for tool in xdotool import convert xdpyinfo; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (bash scripts/setup.sh installs it)"
+done
+command -v Xvfb >/dev/null || skip "Xvfb is not installed, so there is no X server to run the exerciser on"
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/corvex-e2e.XXXXXX")"
+XVFB_PID="" APP_PID=""
+cleanup() {
+  [[ -n "$APP_PID" ]] && kill "$APP_PID" 2>/dev/null && wait "$APP_PID" 2>/dev/null
+  [[ -n "$XVFB_PID" ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# --- A private X server on the first free display from 90 on -------------
+start_xvfb() {
+  local n
+  for ((n = 90 + RANDOM % 50, tries = 0; tries < 40; n++, tries++)); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      if ! kill -0 "$XVFB_PID" 2>/dev/null; then break; fi
+      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+  done
+  return 1
+}
+start_xvfb || skip "Xvfb could not start a display: $(tail -n 3 "$WORK/xvfb.log" 2>/dev/null | tr '\n' ' ')"
+unset WAYLAND_DISPLAY
+
+# --- The exerciser --------------------------------------------------------
+QT_QPA_PLATFORM=xcb "$EXE" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+WIN=""
+for _ in $(seq 100); do
+  kill -0 "$APP_PID" 2>/dev/null || fail "the exerciser exited at start-up: $(tail -n 5 "$WORK/app.log")"
+  WIN="$(xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | head -n 1)"
+  [[ -n "$WIN" ]] && break
+  sleep 0.1
+done
+[[ -n "$WIN" ]] || fail "no visible window named \"Corvex-Exerciser V2.0\" within 10 s"
+# No window manager runs on the private display; give the window the focus
+# so that it becomes the active window.
+xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+
+eval "$(xdotool getwindowgeometry --shell "$WIN")"  # X, Y, WIDTH, HEIGHT
+[[ "$WIDTH" == "$CLIENT_W" && "$HEIGHT" == "$CLIENT_H" ]] ||
+  fail "the window is ${WIDTH}x${HEIGHT}, expected a ${CLIENT_W}x${CLIENT_H} client area"
+WIN_X=$X WIN_Y=$Y
+echo "window $WIN at ($WIN_X, $WIN_Y), ${WIDTH}x${HEIGHT}, on $DISPLAY"
+
+# Screenshot of the root window, cropped to the exerciser's window.
+shot() {
+  import -window root "$WORK/root.png" 2>>"$WORK/import.log" || fail "import could not take a screenshot"
+  convert "$WORK/root.png" -crop "${WIDTH}x${HEIGHT}+${WIN_X}+${WIN_Y}" +repage "$WORK/window.png" ||
+    fail "convert could not crop the screenshot"
+}
+# pixels X1 Y1 X2 Y2 ...: RRGGBB of each point of the drawing area, in order.
+pixels() {
+  local fmt="" x y
+  while (($# >= 2)); do
+    x=$((PB_X + $1)) y=$((PB_Y + $2)); shift 2
+    fmt+="%[hex:p{$x,$y}] "
+  done
+  convert "$WORK/window.png" -format "$fmt" info: | tr -s ' ' '\n' | sed '/^$/d' | cut -c1-6
+}
+# wait_for X Y RRGGBB: polls screenshots until that pixel shows the colour.
+wait_for() {
+  local got=""
+  for _ in $(seq 50); do
+    shot
+    got="$(pixels "$1" "$2")"
+    [[ "$got" == "$3" ]] && return 0
+    sleep 0.1
+  done
+  fail "drawing-area pixel ($1, $2) is $got after 5 s, expected $3"
+}
+# to_screen PBX PBY: the screen point of a drawing-area point.
+to_screen() { echo "$((WIN_X + PB_X + $1)) $((WIN_Y + PB_Y + $2))"; }
+step() { sleep 0.15; }
+
+# The start-up sheet: pale yellow between the grid lines.
+xdotool mousemove --sync 0 0
+wait_for 10 10 "$SHEET"
+
+if [[ "$MODE" == startup ]]; then
+  sleep 0.5
+  shot
+  cp "$WORK/window.png" "$OUT" || fail "cannot write $OUT"
+  echo "start-up screenshot written to $OUT"
+  exit 0
+fi
+
+# --- Press "line" (button 3): hover first, the bar presses its hot button ---
+BTN=3
+BX=$((WIN_X + BAR_X + BTN_BORDER + BTN * BTN_PITCH + BTN_W / 2))
+BY=$((WIN_Y + BAR_Y + BTN_BORDER + BTN_H / 2))
+xdotool mousemove --sync $((BX - 3)) "$BY"; step
+xdotool mousemove --sync "$BX" "$BY"; step
+xdotool click 1; step
+
+# --- Drag: pressed near (100, 100), released after a last move near (300, 300).
+# Points snap to the 10-pixel grid, so the line runs from (100, 100) to
+# (300, 300); the bands of the earlier moves must be gone after the release.
+xdotool mousemove --sync $(to_screen 103 97); step
+xdotool mousedown 1; step
+for p in "120 140" "150 180" "220 240" "260 270" "298 302"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove --sync $(to_screen $p); step
+done
+xdotool mouseup 1; step
+xdotool mousemove --sync 0 0
+wait_for 110 110 "$PEN"
+sleep 0.3
+shot
+[[ -n "$OUT" ]] && cp "$WORK/window.png" "$OUT"
+
+# x y expected what
+CHECKS=(
+  "101 101 $PEN line just after its start"
+  "110 110 $PEN line"
+  "155 155 $PEN line"
+  "250 250 $PEN line"
+  "290 290 $PEN line"
+  "299 299 $PEN line just before its end"
+  "111 110 $SHEET right of the line"
+  "110 111 $SHEET below the line"
+  "99 99 $SHEET before the start"
+  "301 301 $SHEET after the end"
+  "305 305 $SHEET after the end"
+  "0 10 $GRID grid, left edge"
+  "10 0 $GRID grid, top edge"
+  "600 10 $GRID grid, right edge"
+  "10 500 $GRID grid, bottom edge"
+  "20 30 $GRID grid, vertical line x=20"
+  "30 20 $GRID grid, horizontal line y=20"
+  "580 490 $GRID grid, vertical line x=580"
+  "10 10 $SHEET sheet between grid lines"
+  "590 490 $SHEET sheet between grid lines"
+)
+# The bands of the moves to (120, 140) and (150, 180) crossed these rows.
+for x in 103 104 105 106 107 108; do CHECKS+=("$x 110 $SHEET earlier band erased"); done
+for x in 113 114 115 116 117 118 119 120 121 122; do CHECKS+=("$x 130 $SHEET earlier band erased"); done
+
+coords=()
+for c in "${CHECKS[@]}"; do
+  read -r x y _ <<<"$c"
+  coords+=("$x" "$y")
+done
+mapfile -t got < <(pixels "${coords[@]}")
+bad=0
+for i in "${!CHECKS[@]}"; do
+  read -r x y want what <<<"${CHECKS[$i]}"
+  if [[ "${got[$i]:-}" != "$want" ]]; then
+    echo "pixel ($x, $y) of the drawing area: got ${got[$i]:-none}, expected $want ($what)" >&2
+    bad=$((bad + 1))
+  fi
+done
+((bad == 0)) || fail "$bad of ${#CHECKS[@]} pixels differ${OUT:+; screenshot: $OUT}"
+echo "ok: ${#CHECKS[@]} pixels of the line and the grid as expected"
