@@ -1,0 +1,217 @@
+// Saving under file-system faults: a folder that does not exist, a read-only
+// folder, and a file size limit that stops the write part-way. Each save
+// raises EFileError naming the file, leaves the bitmap as it was, keeps the
+// content of a file that was there before and leaves no temporary file.
+//
+// The read-only and size-limit cases run in a forked child: the child drops
+// root privileges (root writes into read-only folders) or lowers its own
+// RLIMIT_FSIZE, saves, and reports the outcome through a pipe.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "toolkit/graphics/Bitmap.h"
+#include "toolkit/graphics/Exceptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::vector<uint32_t> Store(const TBitmap& b) {
+  std::vector<uint32_t> all;
+  for (int32_t y = 0; y < b.Height(); ++y) all.insert(all.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+  return all;
+}
+
+// A folder of its own under the system's temporary folder, open to every
+// user so that a child without privileges can reach what lies inside.
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string t = (fs::temp_directory_path() / "corvex-save-faults-XXXXXX").string();
+    path = ::mkdtemp(t.data());
+    fs::permissions(path, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+  }
+  ~Folder() {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(path, ec))
+      if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+  }
+};
+
+// A 64 x 40 drawing of distinct pixels: its file is 54 + 10240 bytes.
+struct Drawing {
+  TBitmap bitmap{64, 40};
+  Drawing() {
+    for (int32_t y = 0; y < bitmap.Height(); ++y)
+      for (int32_t x = 0; x < bitmap.Width(); ++x) bitmap.ScanLine(y)[x] = uint32_t(x * 0x010305 + y * 0x0A0000);
+  }
+};
+constexpr size_t kFileSize = 54 + 64 * 40 * 4;
+
+// What a save did: "saved", "EFileError: <message>", or another exception.
+std::string SaveOutcome(const TBitmap& bitmap, const std::string& fileName) {
+  const std::vector<uint32_t> before = Store(bitmap);
+  std::string outcome;
+  try {
+    bitmap.SaveToFile(fileName);
+    outcome = "saved";
+  } catch (const EFileError& e) {
+    outcome = "EFileError: " + e.Message;
+  } catch (const std::exception& e) {
+    outcome = std::string("unexpected exception: ") + e.what();
+  }
+  if (bitmap.Width() != 64 || bitmap.Height() != 40 || Store(bitmap) != before) outcome += " [bitmap changed]";
+  return outcome;
+}
+
+// Runs `body` in a forked child and returns the text it gives back, or a
+// description of how the child died.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    try {
+      text = body();
+    } catch (...) {
+      text = "unexpected exception in the child";
+    }
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return text;
+}
+
+void ExpectFileError(const std::string& outcome, const fs::path& file) {
+  EXPECT_EQ(outcome.rfind("EFileError: ", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find(file.string()), std::string::npos) << "the message names the file: " << outcome;
+  EXPECT_EQ(outcome.find("[bitmap changed]"), std::string::npos) << outcome;
+}
+
+// The user without privileges: "nobody", or the usual number of it.
+std::pair<uid_t, gid_t> Nobody() {
+  if (const passwd* pw = ::getpwnam("nobody")) return {pw->pw_uid, pw->pw_gid};
+  return {65534, 65534};
+}
+
+}  // namespace
+
+TEST(SaveFaults, IntoAFolderThatDoesNotExist) {
+  Folder dir;
+  Drawing drawing;
+  for (const fs::path& file : {dir.path / "missing" / "drawing.bmp", dir.path / "missing" / "deeper" / "d.bmp"}) {
+    ExpectFileError(SaveOutcome(drawing.bitmap, file.string()), file);
+    EXPECT_EQ(Listing(dir.path), std::set<std::string>{}) << file;
+  }
+}
+
+TEST(SaveFaults, IntoAReadOnlyFolder) {
+  Folder dir;
+  Drawing drawing;
+  const fs::path folder = dir.path / "read-only";
+  fs::create_directory(folder);
+  const fs::path old = folder / "old.bmp";
+  std::ofstream(old, std::ios::binary) << "the old drawing";
+  const auto [uid, gid] = Nobody();
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // The child owns folder and file, so only the folder's mode stops it.
+    ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(old.c_str(), uid, gid), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+  for (const fs::path& file : {old, folder / "new.bmp"}) {
+    const std::string outcome = InChild([&, uid = uid, gid = gid] {
+      if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0))
+        return std::string("SKIP: cannot drop root privileges to uid ") + std::to_string(uid);
+      if (::access(folder.c_str(), W_OK) == 0)
+        return std::string("SKIP: the read-only folder is writable for uid ") + std::to_string(::geteuid());
+      return SaveOutcome(drawing.bitmap, file.string());
+    });
+    if (outcome.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+    ExpectFileError(outcome, file);
+    EXPECT_EQ(ReadAll(old), std::vector<uint8_t>(std::begin("the old drawing"), std::end("the old drawing") - 1));
+    EXPECT_EQ(Listing(folder), std::set<std::string>{"old.bmp"}) << file;
+  }
+}
+
+// The limit stops the header, the pixels, or the very last byte; at the
+// file's own size the save goes through.
+TEST(SaveFaults, WhenTheFileSizeLimitStopsTheWrite) {
+  struct Case {
+    rlim_t limit;
+    bool saves;
+  };
+  const Case cases[] = {{0, false}, {20, false}, {54, false}, {1000, false}, {kFileSize - 1, false},
+                        {kFileSize, true}};
+  Drawing drawing;
+  for (const Case& c : cases) {
+    for (const char* name : {"old.bmp", "new.bmp"}) {
+      Folder dir;
+      const fs::path old = dir.path / "old.bmp";
+      const fs::path file = dir.path / name;
+      std::ofstream(old, std::ios::binary) << "the old drawing";
+      const std::vector<uint8_t> oldContent = ReadAll(old);
+      const std::string outcome = InChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write reports EFBIG instead of killing the process
+        const rlimit limit{c.limit, c.limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+        return SaveOutcome(drawing.bitmap, file.string());
+      });
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + ", saving " + name);
+      if (c.saves) {
+        EXPECT_EQ(outcome, "saved");
+        EXPECT_EQ(ReadAll(file).size(), kFileSize);
+      } else {
+        ExpectFileError(outcome, file);
+        EXPECT_EQ(ReadAll(old), oldContent);
+      }
+      std::set<std::string> expected{"old.bmp"};
+      if (c.saves) expected.insert(name);
+      EXPECT_EQ(Listing(dir.path), expected);
+    }
+  }
+}
