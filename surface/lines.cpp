@@ -1,5 +1,6 @@
 // Lines and pen styles: the dash patterns and the styled line with its
 // arrow heads.
+#include <array>
 #include <cmath>
 
 #include "surface/Corvex.h"
@@ -23,4 +24,61 @@ bool DashStepDown(uint16_t StyleMask, float r, uint32_t i) {
 void TCorvex::SetPenStyle(int Index) {
   const uint8_t i = ToUInt8(Index);
   FStyleMask = i < PenStyleMasks.size() ? PenStyleMasks[i] : PenStyleMasks[0];
+}
+
+// The body is stepped along its longer axis from the (possibly shortened)
+// start; the dash pattern restarts at position 0 on every call. The arrow
+// heads are filled after the body, so they cover its ends.
+void TCorvex::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  float dx = float(Sub(x2, x1)), dy = float(Sub(y2, y1));
+  if (dx == 0.0f && dy == 0.0f) {
+    Dot(x1, y1);  // a line of length 0: no heads, no pattern
+    return;
+  }
+  const LineHeads heads = PrepareLineHeads(*this, dx, dy);
+  SetChangedRect(x1, y1, x2, y2, (FPenWidth >> 1) + 2 + heads.Margin);
+
+  std::array<TPoint, 3> beginHead{}, endHead{};
+  if (heads.Begin) {
+    const TPoint base{Add(x1, heads.sx), Add(y1, heads.sy)};
+    beginHead = HeadTriangle(TPoint{x1, y1}, base, heads.ox, heads.oy);
+    x1 = base.X;
+    y1 = base.Y;
+  }
+  if (heads.End) {
+    const TPoint base{Sub(x2, heads.sx), Sub(y2, heads.sy)};
+    endHead = HeadTriangle(TPoint{x2, y2}, base, heads.ox, heads.oy);
+    x2 = base.X;
+    y2 = base.Y;
+  }
+
+  dx = float(Sub(x2, x1));
+  dy = float(Sub(y2, y1));
+  uint16_t n;
+  float xstep = 0, ystep = 0;
+  if (std::fabs(dy) > std::fabs(dx)) {  // steep
+    n = Trunc<uint16_t>(std::fabs(dy));
+    ystep = dy > 0 ? 1.0f : -1.0f;
+    xstep = float((long double)dx / n);
+  } else {  // ties go to the x-driven branch
+    n = Trunc<uint16_t>(std::fabs(dx));
+    if (n > 0) {  // the heads may have used up the whole line: one step
+      xstep = dx > 0 ? 1.0f : -1.0f;
+      ystep = float((long double)dy / n);
+    }
+  }
+
+  const float r = DashStepRatio(FPenWidth);
+  int32_t px = x1, py = y1;
+  float fx = float(x1), fy = float(y1);
+  for (uint32_t i = 0; i <= n; ++i) {
+    if (DashStepDown(FStyleMask, r, i)) StampPen(px, py);
+    fx = float((long double)fx + xstep);
+    px = Round<int32_t>(fx);
+    fy = float((long double)fy + ystep);
+    py = Round<int32_t>(fy);
+  }
+
+  if (heads.Begin) FillPolygon(beginHead);
+  if (heads.End) FillPolygon(endHead);
 }
