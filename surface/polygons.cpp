@@ -58,7 +58,7 @@ void TCorvex::FillTriangle(const Edge& A, const Edge& B) {
 }
 
 void TCorvex::FillPolygon(std::span<const TPoint> Points) {
-  // 3..40 points; any other count, also one beyond 128, draws nothing.
+  // 3..40 points; any other count draws nothing, however long the list.
   const size_t count = Points.size();
   if (count < 3 || count > kMaxEdges) return;
 
