@@ -31,7 +31,8 @@ void TBitmap::Resize(int32_t width, int32_t height) {
                           std::to_string(height) + " pixels");
   // A store with no rows or no columns holds nothing; the other side is kept.
   std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
-  const int32_t keepW = std::min(width, FWidth), keepH = std::min(height, FHeight);
+  const int32_t keepW = std::min(width, FWidth);
+  const int32_t keepH = keepW > 0 ? std::min(height, FHeight) : 0;  // no columns, nothing to keep
   for (int32_t y = 0; y < keepH; ++y) {
     const uint32_t* from = &FPixels[size_t(FHeight - 1 - y) * FWidth];
     std::copy(from, from + keepW, &pixels[size_t(height - 1 - y) * width]);
