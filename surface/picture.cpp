@@ -1,1 +1,115 @@
-// picture
+// Pixels and the picture copy: a box-filtered, proportional scaling of a
+// rectangle of another surface. It is a raw transfer: no clip rectangle, no
+// level rule, no ChangedRect.
+//
+// The scaling arithmetic is single precision at its stores (the scale
+// factors, s, its square and inverse, the footprint bounds, the weights and
+// the three sums) and extended precision between them; these rounding
+// points decide the pixels, e.g. a 3 x 3 picture fitted into 10 x 10 comes
+// out 9 x 9, and a white picture may come out $00FEFEFE.
+#include <cstdlib>
+#include <utility>
+
+#include "surface/Corvex.h"
+#include "toolkit/graphics/Checked.h"
+
+using namespace checked;
+
+uint16_t TruncIndex(float v) { return Trunc<uint16_t>(v); }
+
+// A bound that passes an integer by at most 0.001 does not take in the next
+// source pixel.
+uint16_t CeilIndex(float v) {
+  const uint16_t whole = Trunc<uint16_t>(v);
+  const long double fraction = (long double)v - whole;
+  return fraction > 0.001L ? ToUInt16(whole + 1) : whole;
+}
+
+uint32_t TCorvex::GetPixel(int X, int Y) const {
+  const int16_t x = ToInt16(X), y = ToInt16(Y);
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0x00FFFFFF;
+  return *PixelAt(x, y);
+}
+
+void TCorvex::PutPixel(int X, int Y, uint32_t Value) {
+  const int16_t x = ToInt16(X), y = ToInt16(Y);
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+  *PixelAt(x, y) = Value & 0x00FFFFFF;  // every word the surface writes has a zero top byte
+}
+
+namespace {
+
+int64_t Extent(int32_t from, int32_t to) { return std::llabs(int64_t(to) - from); }
+
+// A 16-bit coordinate sum, checked before the copy writes anything.
+void Check16(int64_t base, int64_t offset) {
+  if (!std::in_range<int16_t>(base) || !std::in_range<int16_t>(base + offset)) throw ERangeError();
+}
+
+}  // namespace
+
+void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src) {
+  // Scale and output size.
+  const int64_t dw = Extent(Dest.Left, Dest.Right), dh = Extent(Dest.Top, Dest.Bottom);
+  const int64_t sw = Extent(Src.Left, Src.Right), sh = Extent(Src.Top, Src.Bottom);
+  if (sw == 0 || sh == 0) throw EZeroDivide();
+  const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
+  float s;
+  int64_t W, H;
+  if (StretchMode == 0) {  // "full source": the whole source, as large as fits
+    s = sx > sy ? sy : sx;
+    W = Trunc<int64_t>((long double)sw * s);
+    H = Trunc<int64_t>((long double)sh * s);
+  } else {  // "full dest": the whole destination, the source cut right and below
+    s = sx < sy ? sy : sx;
+    W = dw;
+    H = dh;
+  }
+  if (s == 0.0f) throw EZeroDivide();
+  const float area = float((long double)s * s);
+  const float step = float(1.0L / s);  // footprint of one destination pixel, in source pixels
+
+  // Every error of the copy is raised here, before any pixel is written.
+  if (W == 0 || H == 0 || W > 65535 || H > 65535) throw ERangeError();
+  if (CeilIndex(step) == 0) throw ERangeError();  // an enlargement by more than about 1000
+  // The footprints grow with the index, so the last one reaches furthest.
+  const float lastX0 = float((long double)(W - 1) * step), lastY0 = float((long double)(H - 1) * step);
+  const int lastColumn = CeilIndex(float((long double)lastX0 + step)) - 1;
+  const int lastRow = CeilIndex(float((long double)lastY0 + step)) - 1;
+  Check16(Src.Left, lastColumn);
+  Check16(Src.Top, lastRow);
+  Check16(Dest.Left, W - 1);
+  Check16(Dest.Top, H - 1);
+
+  // Each destination pixel: the area-weighted mean of the source pixels
+  // under its footprint, truncated per byte.
+  for (int i = 0; i < H; ++i) {
+    const float y0 = float((long double)i * step);
+    const float y1 = float((long double)y0 + step);
+    const int firstRow = TruncIndex(y0), endRow = CeilIndex(y1);
+    for (int j = 0; j < W; ++j) {
+      const float x0 = float((long double)j * step);
+      const float x1 = float((long double)x0 + step);
+      const int firstColumn = TruncIndex(x0), endColumn = CeilIndex(x1);
+      float b = 0, g = 0, r = 0;
+      for (int k = firstRow; k < endRow; ++k) {
+        float wy = 1;
+        if (k < y0) wy = float(wy - ((long double)y0 - k));
+        if (k + 1 > y1) wy = float(wy - (k + 1 - (long double)y1));
+        for (int l = firstColumn; l < endColumn; ++l) {
+          float wx = 1;
+          if (l < x0) wx = float(wx - ((long double)x0 - l));
+          if (l + 1 > x1) wx = float(wx - (l + 1 - (long double)x1));
+          const float w = float((long double)wx * wy * area);
+          const uint32_t p = Source.GetPixel(Src.Left + l, Src.Top + k);
+          b = float(b + (long double)(p & 0xFF) * w);
+          g = float(g + (long double)((p >> 8) & 0xFF) * w);
+          r = float(r + (long double)((p >> 16) & 0xFF) * w);
+        }
+      }
+      const uint32_t result =
+          Trunc<uint32_t>(b) | (Trunc<uint32_t>(g) << 8) | (Trunc<uint32_t>(r) << 16);
+      PutPixel(Dest.Left + j, Dest.Top + i, result);
+    }
+  }
+}

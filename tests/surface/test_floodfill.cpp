@@ -134,6 +134,7 @@ struct SeedCase {
   int x, y;
   bool clearsTopBytes;
 };
+void PrintTo(const SeedCase& c, std::ostream* os) { *os << c.where; }
 class FloodFillSeed : public testing::TestWithParam<SeedCase> {};
 
 TEST_P(FloodFillSeed, PaintsNothing) {

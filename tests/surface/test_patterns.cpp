@@ -198,6 +198,7 @@ struct PaintCase {
   const char* rule;
   bool (*painted)(int x, int y);
 };
+void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.rule; }
 
 class PatternPaints : public testing::TestWithParam<PaintCase> {};
 
