@@ -1,1 +1,280 @@
-// ellipses
+// Ellipses and elliptic arcs: the filled ellipse, and the one outline engine
+// that walks the ellipse a pixel step at a time, counter-clockwise on screen,
+// stamping the pen under the dash pattern and finishing arcs with arrow heads.
+//
+// The walk cuts the ellipse at its four 45-degree points (+-X0, +-Y0) into
+// four regions. In the top and bottom regions a place is an x offset from the
+// centre and a step moves one column; in the left and right regions it is a
+// y offset and a step moves one row:
+//
+//              top: x = X0 .. -X0+1, stepping left
+//            +-----------------------+
+//   left:    |                       |   right:
+//   y = -Y0  |                       |   y = Y0 .. -Y0+1,
+//   .. Y0-1, |                       |   stepping up
+//   stepping +-----------------------+
+//   down       bottom: x = -X0 .. X0-1, stepping right
+//
+// A corner shared by two regions belongs to the region entered there, so a
+// whole turn has 4 * (X0 + Y0) places, each visited once.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "surface/Corvex.h"
+#include "surface/CorvexInternal.h"
+#include "toolkit/graphics/Checked.h"
+
+using namespace checked;
+
+namespace {
+
+enum class Region : uint8_t { Top = 0, Left = 1, Bottom = 2, Right = 3 };
+
+struct Place {
+  Region region;
+  int32_t position;
+  bool operator==(const Place&) const = default;
+};
+
+// The ellipse inscribed in a box: centre, radii, and the walk over it.
+// An odd box loses its last column or row.
+struct EllipseWalk {
+  int32_t cx, cy, rx, ry;
+  int32_t a2 = 0, b2 = 0, X0 = 0, Y0 = 0;
+  float yPerX = 0, xPerY = 0;  // ry/rx and rx/ry, single precision
+
+  EllipseWalk(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+      : cx((x1 + x2) / 2), cy((y1 + y2) / 2), rx(std::abs(x2 - x1) / 2), ry(std::abs(y2 - y1) / 2) {}
+
+  // Boxes narrower than 2 pixels or wider than 2001 draw nothing.
+  bool Drawable() const { return rx != 0 && ry != 0 && rx <= 1000 && ry <= 1000; }
+
+  // The region limits and ratios; call only on a drawable box.
+  void Prepare() {
+    a2 = rx * rx;
+    b2 = ry * ry;
+    const float s = float(std::sqrt((long double)(a2 + b2)));
+    X0 = ToInt16(Round<int32_t>((long double)a2 / s));
+    Y0 = ToInt16(Round<int32_t>((long double)b2 / s));
+    yPerX = float((long double)ry / rx);
+    xPerY = float((long double)rx / ry);
+  }
+
+  int32_t Places() const { return 4 * (X0 + Y0); }
+
+  // Offset of a place from the centre. The bias is 0.25, not one half.
+  TPoint ArcPoint(Place p) const {
+    const int32_t v = p.position;
+    switch (p.region) {
+      case Region::Top:
+      case Region::Bottom: {
+        const int32_t y = Trunc<int32_t>(std::sqrt((long double)(a2 - v * v)) * yPerX + 0.25L);
+        return {v, p.region == Region::Top ? -y : y};
+      }
+      case Region::Left:
+      case Region::Right: {
+        const int32_t x = Trunc<int32_t>(std::sqrt((long double)(b2 - v * v)) * xPerY + 0.25L);
+        return {p.region == Region::Left ? -x : x, v};
+      }
+    }
+    return {0, 0};
+  }
+
+  // Moves a place that sits on (or beyond) the leaving value of its region
+  // into the next region, repeatedly, so that an empty region (X0 = 0 or
+  // Y0 = 0) is passed through at once. At most one region pair is empty, so
+  // four changes always suffice.
+  void ForwardRegionChange(Place& p) const {
+    for (int k = 0; k < 4; ++k) {
+      if (p.region == Region::Top && p.position <= -X0)
+        p = {Region::Left, -Y0};
+      else if (p.region == Region::Left && p.position >= Y0)
+        p = {Region::Bottom, -X0};
+      else if (p.region == Region::Bottom && p.position >= X0)
+        p = {Region::Right, Y0};
+      else if (p.region == Region::Right && p.position <= -Y0)
+        p = {Region::Top, X0};
+      else
+        return;
+    }
+  }
+
+  void BackwardRegionChange(Place& p) const {
+    for (int k = 0; k < 4; ++k) {
+      if (p.region == Region::Top && p.position > X0)
+        p = {Region::Right, -Y0 + 1};
+      else if (p.region == Region::Left && p.position < -Y0)
+        p = {Region::Top, -X0 + 1};
+      else if (p.region == Region::Bottom && p.position < -X0)
+        p = {Region::Left, Y0 - 1};
+      else if (p.region == Region::Right && p.position > Y0)
+        p = {Region::Bottom, X0 - 1};
+      else
+        return;
+    }
+  }
+
+  void StepForward(Place& p) const {
+    const bool down = p.region == Region::Top || p.region == Region::Right;
+    p.position += down ? -1 : 1;
+    ForwardRegionChange(p);
+  }
+
+  void StepBack(Place& p) const {
+    const bool up = p.region == Region::Top || p.region == Region::Right;
+    p.position += up ? 1 : -1;
+    BackwardRegionChange(p);
+  }
+
+  // Forward steps from the first place of the top region: 0 .. Places() - 1.
+  int32_t ArcIndex(Place p) const {
+    switch (p.region) {
+      case Region::Top: return X0 - p.position;
+      case Region::Left: return 2 * X0 + Y0 + p.position;
+      case Region::Bottom: return 3 * X0 + 2 * Y0 + p.position;
+      case Region::Right: return 4 * X0 + 3 * Y0 - p.position;
+    }
+    return 0;
+  }
+
+  // The point toward the direction (x, y) from the centre, projected onto
+  // the ellipse along its ray, and the place it starts or ends the walk at.
+  struct Projection {
+    TPoint tip;  // absolute
+    Place place;
+  };
+  Projection Project(int32_t x, int32_t y) const {
+    // Each product is rounded to single precision before it is squared.
+    const float px = float(Mul(x, ry)), py = float(Mul(y, rx));
+    const long double root = std::sqrt((long double)px * px + (long double)py * py);
+    if (root == 0) throw EZeroDivide();  // the callers never pass the centre itself
+    const float k = float((long double)Mul(rx, ry) / root);
+    const int32_t sx = Round<int32_t>((long double)x * k);
+    const int32_t sy = Round<int32_t>((long double)y * k);
+    Projection r{{Add(cx, sx), Add(cy, sy)}, {}};
+    if (std::abs(sx) <= X0)
+      r.place = {y > 0 ? Region::Bottom : Region::Top, sx};
+    else
+      r.place = {x < 0 ? Region::Left : Region::Right, sy};
+    ForwardRegionChange(r.place);
+    return r;
+  }
+
+  // An arc head: the tip, then the two corners of its base, which lies along
+  // the ellipse's normal at the base centre `base` (an offset from the
+  // centre), HalfWidth W to either side.
+  std::array<TPoint, 3> Head(TPoint tip, TPoint base, float W) const {
+    float dx, dy;
+    if (base.X == 0) {
+      dx = 0;
+      dy = W;
+    } else {
+      const float t = float((long double)Mul(base.Y, a2) / Mul(base.X, b2));
+      const float u = float(1.0L / std::sqrt((long double)t * t + 1.0L));
+      dx = float((long double)u * W);
+      dy = float((long double)u * t * W);
+    }
+    const long double bx = Add(cx, base.X), by = Add(cy, base.Y);
+    return {tip, TPoint{Trunc<int32_t>(bx + dx + 0.5L), Trunc<int32_t>(by + dy + 0.5L)},
+            TPoint{Trunc<int32_t>(bx - dx + 0.5L), Trunc<int32_t>(by - dy + 0.5L)}};
+  }
+};
+
+}  // namespace
+
+void TCorvex::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int16_t ax = ToInt16(x1), ay = ToInt16(y1), bx = ToInt16(x2), by = ToInt16(y2);
+  if (BrushEnabled) {
+    const EllipseWalk e(ax, ay, bx, by);
+    // A filled ellipse that cannot be drawn leaves even ChangedRect alone.
+    if (!e.Drawable()) return;
+    const float b2 = float(e.ry * e.ry);
+    const float q = float((long double)e.rx / e.ry);
+    for (int32_t i = -e.ry; i <= e.ry; ++i) {
+      const int32_t w = Trunc<int32_t>(std::sqrt((long double)b2 - (long double)i * i) * q);
+      HSpan(Sub(e.cx, w), Add(e.cy, i), Add(e.cx, w), FBrushColor);
+    }
+  }
+  // The outline starts and ends toward the first corner.
+  DrawEllipseArc(ax, ay, bx, by, ax, ay, ax, ay, 0);
+}
+
+void TCorvex::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                  int32_t x4, int32_t y4) {
+  DrawEllipseArc(ToInt16(x1), ToInt16(y1), ToInt16(x2), ToInt16(y2), ToInt16(x3), ToInt16(y3),
+                 ToInt16(x4), ToInt16(y4), ArrowFlags);
+}
+
+void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                             int Flags) {
+  const int16_t bx1 = ToInt16(x1), by1 = ToInt16(y1), bx2 = ToInt16(x2), by2 = ToInt16(y2);
+  const int16_t sx3 = ToInt16(x3), sy3 = ToInt16(y3), ex4 = ToInt16(x4), ey4 = ToInt16(y4);
+  const uint8_t flags = ToUInt8(Flags);
+  const bool wantBegin = flags & ArrowBegin, wantEnd = flags & ArrowEnd;
+
+  // The head allowance is made for every requested head, also one that the
+  // fit test drops below.
+  int32_t margin = (FPenWidth >> 1) + 2;
+  float L = 0, W = 0;
+  if (wantBegin || wantEnd) {
+    GetArrowSize(L, W);
+    margin += Trunc<int32_t>((long double)W + 1.0L);
+  }
+  SetChangedRect(bx1, by1, bx2, by2, ToUInt8(margin));
+
+  EllipseWalk e(bx1, by1, bx2, by2);
+  if (!e.Drawable()) return;
+  const float r = DashStepRatio(FPenWidth);
+  e.Prepare();
+
+  // Start and end as directions from the centre. The centre itself means the
+  // rightmost point: (X0, 0), or (1, 0) on a box so narrow that X0 is 0.
+  int32_t sdx = ToInt16(sx3 - e.cx), sdy = ToInt16(sy3 - e.cy);
+  int32_t edx = ToInt16(ex4 - e.cx), edy = ToInt16(ey4 - e.cy);
+  const int32_t rightmost = e.X0 > 0 ? e.X0 : 1;
+  if (sdx == 0 && sdy == 0) sdx = rightmost;
+  if (edx == 0 && edy == 0) edx = rightmost;
+  const EllipseWalk::Projection from = e.Project(sdx, sdy);
+  const EllipseWalk::Projection to = e.Project(edx, edy);
+  Place start = from.place, end = to.place;
+
+  // Arrow heads pull the ends of the walk in along the curve.
+  bool drawBegin = false, drawEnd = false;
+  std::array<TPoint, 3> beginHead{}, endHead{};
+  bool singleStep = false;
+  if (wantBegin || wantEnd) {
+    int32_t len = e.ArcIndex(end) - e.ArcIndex(start);
+    if (len <= 0) len += e.Places();  // equal places: a whole turn
+    drawEnd = wantEnd && EndHeadFits(L, len);
+    drawBegin = wantBegin && BeginHeadFits(L, len);
+    const int32_t shift = Trunc<int32_t>((long double)L + 0.5L) + 1;
+    if (drawBegin) {
+      for (int32_t k = 0; k < shift; ++k) e.StepForward(start);
+      beginHead = e.Head(from.tip, e.ArcPoint(start), W);
+    }
+    if (drawEnd) {
+      for (int32_t k = 0; k < shift; ++k) e.StepBack(end);
+      endHead = e.Head(to.tip, e.ArcPoint(end), W);
+    }
+    // The fit test does not keep the moved ends in order. When they meet or
+    // cross, the body is the single step at the moved start, as a line's is
+    // when its heads use it up, instead of a walk round the whole ellipse.
+    const int32_t moved = (drawBegin ? shift : 0) + (drawEnd ? shift : 0);
+    singleStep = len - moved <= 0;
+  }
+
+  // The walk stamps every place from the start up to, not including, the
+  // end; equal places make a whole turn. It never runs longer than a turn.
+  Place place = start;
+  for (int32_t i = 0; i < e.Places(); ++i) {
+    const TPoint p = e.ArcPoint(place);
+    if (DashStepDown(FStyleMask, r, uint32_t(i))) StampPen(Add(e.cx, p.X), Add(e.cy, p.Y));
+    if (singleStep) break;
+    e.StepForward(place);
+    if (place == end) break;
+  }
+
+  if (drawBegin) FillPolygon(beginHead);
+  if (drawEnd) FillPolygon(endHead);
+}
