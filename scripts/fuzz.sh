@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Fuzzes Corvex for a given time: scripts/fuzz.sh TARGET SECONDS
+#   TARGET   surface, imageio, or all (the targets run side by side)
+#   SECONDS  fuzzing time of each target
+# Builds the clang fuzz build if needed (CORVEX_FUZZ_BUILD_DIR, default
+# build-fuzz), fuzzes with a working corpus outside the repository
+# (CORVEX_FUZZ_WORK, default $TMPDIR/corvex-fuzz/<target>, seeded from
+# fuzz/corpus/<target>), and copies every new crash, timeout or
+# out-of-memory reproducer into fuzz/corpus/<target>/ so that the
+# regression run (ctest -R fuzz) keeps it. Exits non-zero on a finding.
+# Options through the environment:
+#   CORVEX_FUZZ_FORKS=N   run N fuzzing processes that go on past findings
+#   CORVEX_FUZZ_MERGE=1   afterwards add the inputs with new coverage to the
+#                         committed corpus (libFuzzer -merge=1)
+#   CORVEX_FUZZ_ARGS=...  more libFuzzer flags
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TARGETS=(surface imageio)
+
+usage() {
+  echo "usage: $0 {surface|imageio|all} SECONDS" >&2
+  exit 2
+}
+[[ $# -eq 2 && "$2" =~ ^[0-9]+$ ]] || usage
+case "$1" in
+  all) selected=("${TARGETS[@]}") ;;
+  surface | imageio) selected=("$1") ;;
+  *) usage ;;
+esac
+SECONDS_EACH="$2"
+
+BUILD="${CORVEX_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+WORK="${CORVEX_FUZZ_WORK:-${TMPDIR:-/tmp}/corvex-fuzz}"
+CXX_FUZZ="$(command -v clang++-14 || command -v clang++ || true)"
+[[ -n "$CXX_FUZZ" ]] || { echo "fuzz.sh: clang++ not found (scripts/setup.sh installs clang-14)" >&2; exit 2; }
+
+if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" -DCORVEX_BUILD_FUZZ=ON \
+    -DCORVEX_BUILD_TESTS=OFF >"$WORK.configure.log" 2>&1 ||
+    { cat "$WORK.configure.log" >&2; exit 2; }
+fi
+cmake --build "$BUILD" --target corvex_fuzzers -j"$(nproc)" >/dev/null
+
+run_one() {
+  local target="$1" dir="$WORK/$1"
+  mkdir -p "$dir/corpus" "$dir/artifacts"
+  cp -n "$ROOT/fuzz/corpus/$target/"* "$dir/corpus/" 2>/dev/null || true
+  local flags=(-max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$dir/artifacts/"
+               -timeout=25)
+  if [[ -n "${CORVEX_FUZZ_FORKS:-}" ]]; then
+    flags+=(-fork="$CORVEX_FUZZ_FORKS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  fi
+  # shellcheck disable=SC2086
+  "$BUILD/fuzz/fuzz_$target" "${flags[@]}" ${CORVEX_FUZZ_ARGS:-} "$dir/corpus" >"$dir/log" 2>&1 || true
+  if [[ "${CORVEX_FUZZ_MERGE:-0}" == 1 ]]; then
+    "$BUILD/fuzz/fuzz_$target" -merge=1 "$ROOT/fuzz/corpus/$target" "$dir/corpus" >>"$dir/log" 2>&1 || true
+  fi
+}
+
+for target in "${selected[@]}"; do
+  run_one "$target" &
+done
+wait
+
+found=0
+for target in "${selected[@]}"; do
+  dir="$WORK/$target"
+  runs="$(grep -h 'stat::number_of_executed_units' "$dir/log" | awk '{s += $2} END {print s + 0}')"
+  # Fork mode reports its total in its last status line instead.
+  if [[ "$runs" == 0 ]]; then
+    runs="$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#')"
+  fi
+  echo "$target: ${runs:-0} executions in ${SECONDS_EACH} s (log: $dir/log)"
+  for artifact in "$dir/artifacts/"*; do
+    [[ -f "$artifact" ]] || continue
+    name="$(basename "$artifact")"
+    if [[ ! -e "$ROOT/fuzz/corpus/$target/$name" ]]; then
+      cp "$artifact" "$ROOT/fuzz/corpus/$target/$name"
+      echo "  new finding: fuzz/corpus/$target/$name"
+      found=1
+    fi
+  done
+done
+exit "$found"
