@@ -63,6 +63,9 @@ class TCanvas {
   // Called after every operation that changed pixels (controls show their
   // screen image at once through it).
   std::function<void()> OnChange;
+  // Called with it too, with the rectangle of the bitmap that the operation
+  // may have changed (the whole bitmap where an operation does not say).
+  std::function<void(const TRect&)> OnChangeRect;
 
   TBitmap& Bitmap() { return FBitmap; }
 
@@ -102,9 +105,8 @@ class TCanvas {
   int32_t TextHeight(std::string_view text) const;
 
  private:
-  void Changed() {
-    if (OnChange) OnChange();
-  }
+  void Changed();                         // the whole bitmap may have changed
+  void Changed(const TRect& bounds);      // only `bounds` (clipped to the bitmap)
   TBitmap& FBitmap;
   TPoint FPenPos;
 };

@@ -1,0 +1,60 @@
+// The open and save dialogs: modal QFileDialogs, always Qt's own (never the
+// platform's), so that tests can drive the real dialog.
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+
+#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/WidgetsInternal.h"
+
+namespace {
+
+// "bitmap|*.bmp|all|*.*" -> {"bitmap (*.bmp)", "all (*.*)"}; patterns are
+// separated by ';' in the toolkit's filter and by blanks in Qt's.
+QStringList NameFilters(const std::string& filter) {
+  QStringList out;
+  const QStringList parts = QString::fromStdString(filter).split(u'|');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1].trimmed();
+    patterns.replace(u';', u' ');
+    out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns);
+  }
+  return out;
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TOpenDialog::Execute() { return Run(false); }
+
+bool TOpenDialog::Run(bool save) {
+  if (!QApplication::instance()) return false;
+  QWidget* parent = QApplication::activeWindow();
+  if (!parent && Application->MainForm()) parent = Application->MainForm()->Widget();
+  QFileDialog dialog(parent);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The toolkit's save dialog does not ask before replacing a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setWindowTitle(Title.empty() ? QStringLiteral("Save As") : QString::fromStdString(Title));
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowTitle(Title.empty() ? QStringLiteral("Open") : QString::fromStdString(Title));
+  }
+  const QStringList filters = NameFilters(Filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
+  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  FileName = chosen.first().toStdString();
+  return true;
+}
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
+bool TSaveDialog::Execute() { return Run(true); }

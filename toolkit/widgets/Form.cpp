@@ -1,0 +1,186 @@
+// The form: a fixed-size top-level window whose background is the form's
+// canvas, with the form's own events.
+#include <QtGui/QCloseEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QWidget>
+
+#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/WidgetsInternal.h"
+
+class CorvexFormWidget : public QWidget {
+ public:
+  explicit CorvexFormWidget(TForm* form)
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+        FForm(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  void Detach() { FForm = nullptr; }
+  TForm* Form() const { return FForm; }
+  void RequestPaint() { QCoreApplication::postEvent(this, new QEvent(DeferredPaintEventType())); }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == DeferredPaintEventType()) {
+      if (FForm && FForm->FPaintPending) FForm->RunPaint();
+      return true;
+    }
+    if (e->type() == QEvent::WindowActivate && FForm) {
+      TForm* form = FForm;
+      GuardedCall(form, [form] {
+        if (form->OnActivate) form->OnActivate(form);
+      });
+    }
+    return QWidget::event(e);
+  }
+
+  void paintEvent(QPaintEvent* e) override {
+    if (!FForm) return;
+    QPainter painter(this);
+    PaintBitmapArea(painter, FForm->FBackground, e->rect(), FFrame);
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    // With KeyPreview the form has seen this press already.
+    if (FForm && e != CorvexQApplication::PreviewedKey) FForm->KeyDown(e->key(), e->modifiers());
+    QWidget::keyPressEvent(e);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->accept();
+    if (FForm && Application->MainForm() == FForm) QCoreApplication::quit();
+  }
+
+ private:
+  TForm* FForm;
+  QImage FFrame;
+};
+
+TForm* FormOfWidget(QWidget* widget) {
+  if (!widget) return nullptr;
+  auto* view = dynamic_cast<CorvexFormWidget*>(widget->window());
+  return view ? view->Form() : nullptr;
+}
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTopLevel();
+  FView = new CorvexFormWidget(this);
+  AttachWidget(FView);
+  FBackground.Canvas().OnChangeRect = [this](const TRect& r) { ImageChanged(r); };
+  SetColor(clBtnFace);
+  SetClientSize(400, 300);
+}
+
+TForm::~TForm() {
+  // A form freed with plain delete after Free's OnDestroy, or one whose
+  // OnDestroy is not set, needs nothing more here.
+  DoDestroy();
+  DestroyComponents();
+  if (Application) Application->FormGone(this);
+  FView->Detach();
+  DestroyWidget();
+}
+
+void TForm::DoCreate() {
+  GuardedCall(this, [this] {
+    if (OnCreate) OnCreate(this);
+  });
+}
+
+void TForm::DoDestroy() {
+  if (FDestroyDone) return;
+  FDestroyDone = true;
+  GuardedCall(this, [this] {
+    if (OnDestroy) OnDestroy(this);
+  });
+}
+
+void TForm::Free() {
+  DoDestroy();
+  delete this;
+}
+
+void TForm::SetCaption(const std::string& value) {
+  FCaption = value;
+  FView->setWindowTitle(QString::fromStdString(value));
+}
+
+void TForm::SetClientSize(int AWidth, int AHeight) { SetBounds(Left(), Top(), AWidth, AHeight); }
+
+void TForm::Resized() {
+  FBackground.SetSize(Width(), Height());
+  Invalidate();
+}
+
+void TForm::ColorChanged() {
+  QPalette palette = FView->palette();
+  palette.setColor(QPalette::Window, ToQColor(Color()));
+  palette.setColor(QPalette::Button, ToQColor(Color()));
+  FView->setPalette(palette);
+  Invalidate();
+}
+
+void TForm::Show() {
+  if (!FShownOnce) {
+    FShownOnce = true;
+    CentreOnScreen();
+  }
+  FView->show();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) FView->raise();
+  FView->activateWindow();
+}
+
+void TForm::Close() { FView->close(); }
+
+void TForm::CentreOnScreen() {
+  QScreen* screen = FView->screen() ? FView->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  FView->move(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2);
+}
+
+void TForm::Invalidate() {
+  if (FPaintPending) return;
+  FPaintPending = true;
+  FView->RequestPaint();
+}
+
+void TForm::Repaint() {
+  RunPaint();
+  if (FView->isVisible()) FView->repaint();
+}
+
+void TForm::RunPaint() {
+  FPaintPending = false;
+  if (FInPaint) return;
+  FInPaint = true;
+  TCanvas& canvas = Canvas();
+  const TBrush saved = canvas.Brush;
+  canvas.Brush.Color = Color();
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(ClientRect());
+  canvas.Brush = saved;
+  GuardedCall(this, [this] {
+    if (OnPaint) OnPaint(this);
+  });
+  FInPaint = false;
+  FView->update();
+}
+
+void TForm::ImageChanged(const TRect& r) {
+  if (FInPaint) return;
+  FView->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
+
+bool TForm::KeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
+  uint16_t key = KeyCodeFromQt(qtKey);
+  if (key == 0 || !OnKeyDown) return false;
+  const TShiftState shift = ShiftStateFromQt(modifiers, QGuiApplication::mouseButtons());
+  GuardedCall(this, [&] { OnKeyDown(this, key, shift); });
+  return key == 0;
+}
