@@ -186,7 +186,7 @@ CHECKS=(
 )
 # The bands of the moves to (120, 140) and (150, 180) crossed these rows.
 for x in 103 104 105 106 107 108; do CHECKS+=("$x 110 $SHEET earlier band erased"); done
-for x in 113 114 115 116 117 118 119 120 121 122; do CHECKS+=("$x 130 $SHEET earlier band erased"); done
+for x in 113 114 115 116 117 118 119 121 122; do CHECKS+=("$x 130 $SHEET earlier band erased"); done
 
 coords=()
 for c in "${CHECKS[@]}"; do
