@@ -110,7 +110,7 @@ class PenStamp {
 // T = 2 top + h - 1, so the ellipse touches all four sides of its box.
 Span EllipseRow(int64_t left, int64_t top, int64_t w, int64_t h, int64_t y) {
   const int64_t v = 2 * y - (2 * top + h - 1);
-  const int64_t r = h * h - v * v;  // >= 2h - 1 > 0 inside the box
+  const __int128 r = (__int128)h * h - (__int128)v * v;  // >= 2h - 1 > 0 inside the box
   // Largest u with u^2 h^2 <= w^2 r, first estimated, then made exact where
   // the products fit 128 bits (boxes below 2^30).
   int64_t u = int64_t(std::floor((long double)w * std::sqrt((long double)r) / (long double)h));
