@@ -30,14 +30,15 @@ void GuardedCall(TObject* Sender, const std::function<void()>& call) {
 bool CorvexQApplication::notify(QObject* receiver, QEvent* event) {
   try {
     if (event->type() == QEvent::KeyPress && receiver->isWidgetType()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      // Without KeyPreview a form sees only the keys sent to itself, not
+      // those that a focused control left unhandled.
+      KeyDeliveryScope scope(key, receiver);
       if (TForm* form = FormOfWidget(static_cast<QWidget*>(receiver)); form && form->KeyPreview) {
-        auto* key = static_cast<QKeyEvent*>(event);
         if (form->KeyDown(key->key(), key->modifiers())) return true;
-        // The form has seen this press; it must not see it again when the
-        // press travels up to the form's own widget.
-        FormPreviewScope scope(key);
-        return QApplication::notify(receiver, event);
+        scope.Previewed();  // the form must not see it again on its own widget
       }
+      return QApplication::notify(receiver, event);
     }
     return QApplication::notify(receiver, event);
   } catch (...) {
@@ -47,6 +48,8 @@ bool CorvexQApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 QKeyEvent* CorvexQApplication::PreviewedKey = nullptr;
+QKeyEvent* CorvexQApplication::DeliveredKey = nullptr;
+QObject* CorvexQApplication::KeyReceiver = nullptr;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
@@ -97,8 +100,8 @@ void TApplication::Run() {
     else
       delete last;
   }
-  SetTextEngine(nullptr);
-  FOwnedApp.reset();
+  // The QApplication stays until the process ends: Qt objects that client
+  // code still holds may need it.
 }
 
 void TApplication::ProcessMessages() {

@@ -46,8 +46,10 @@ class CorvexFormWidget : public QWidget {
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    // With KeyPreview the form has seen this press already.
-    if (FForm && e != CorvexQApplication::PreviewedKey) FForm->KeyDown(e->key(), e->modifiers());
+    // A press sent to the form itself, unless KeyPreview showed it already;
+    // presses that a focused control left unhandled are not the form's.
+    const bool toForm = e == CorvexQApplication::DeliveredKey && CorvexQApplication::KeyReceiver == this;
+    if (FForm && toForm && e != CorvexQApplication::PreviewedKey) FForm->KeyDown(e->key(), e->modifiers());
     QWidget::keyPressEvent(e);
   }
 
@@ -126,11 +128,14 @@ void TForm::ColorChanged() {
 }
 
 void TForm::Show() {
+  // Centred twice the first time: the frame's size is known only once the
+  // window is shown.
+  if (!FShownOnce) CentreOnScreen();
+  FView->show();
   if (!FShownOnce) {
     FShownOnce = true;
     CentreOnScreen();
   }
-  FView->show();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) FView->raise();
   FView->activateWindow();
 }
@@ -141,7 +146,8 @@ void TForm::CentreOnScreen() {
   QScreen* screen = FView->screen() ? FView->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  FView->move(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2);
+  const QSize frame = FView->frameGeometry().size().expandedTo(QSize(Width(), Height()));
+  FView->move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
 }
 
 void TForm::Invalidate() {

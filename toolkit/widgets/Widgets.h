@@ -418,8 +418,8 @@ class TApplication : public TComponent {
     }
     FormCreated(Reference);
   }
-  // Qt's event loop until the main form closes; then the forms are freed
-  // (OnDestroy runs) and the QApplication ends.
+  // Qt's event loop until the main form closes; then the application's
+  // forms are freed, newest first, each running OnDestroy.
   void Run();
   // Handles the events waiting now (posted events, deferred paints, updates).
   void ProcessMessages();

@@ -16,19 +16,33 @@ class CorvexQApplication : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override;
-  // The key press that a form has already previewed, while it is delivered.
+  // The key press being delivered, the widget it was sent to, and whether
+  // a form with KeyPreview has seen it already.
+  static QKeyEvent* DeliveredKey;
+  static QObject* KeyReceiver;
   static QKeyEvent* PreviewedKey;
 };
 
-class FormPreviewScope {
+class KeyDeliveryScope {
  public:
-  explicit FormPreviewScope(QKeyEvent* key) : FSaved(CorvexQApplication::PreviewedKey) {
-    CorvexQApplication::PreviewedKey = key;
+  KeyDeliveryScope(QKeyEvent* key, QObject* receiver)
+      : FKey(CorvexQApplication::DeliveredKey),
+        FReceiver(CorvexQApplication::KeyReceiver),
+        FPreviewed(CorvexQApplication::PreviewedKey) {
+    CorvexQApplication::DeliveredKey = key;
+    CorvexQApplication::KeyReceiver = receiver;
   }
-  ~FormPreviewScope() { CorvexQApplication::PreviewedKey = FSaved; }
+  void Previewed() { CorvexQApplication::PreviewedKey = CorvexQApplication::DeliveredKey; }
+  ~KeyDeliveryScope() {
+    CorvexQApplication::DeliveredKey = FKey;
+    CorvexQApplication::KeyReceiver = FReceiver;
+    CorvexQApplication::PreviewedKey = FPreviewed;
+  }
 
  private:
-  QKeyEvent* FSaved;
+  QKeyEvent* FKey;
+  QObject* FReceiver;
+  QKeyEvent* FPreviewed;
 };
 
 // The form whose window holds `widget`, if any.
