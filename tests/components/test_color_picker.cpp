@@ -334,7 +334,7 @@ TEST_F(ColorPickerTest, UprightPickerTakesTheCellColumnFromY) {
   EXPECT_EQ(Log, Strings{"select 0x7000D0"});
 }
 
-TEST_F(ColorPickerTest, PointsOfAWidenedPickerBeyondItsCellsSelectNothing) {
+TEST_F(ColorPickerTest, ResizedPickerSelectsOnlyInsideItsFrameAndItsCells) {
   auto* p = AddWindowPicker();
   p->SetWidth(400);
   guitest::ProcessEvents();
@@ -344,6 +344,13 @@ TEST_F(ColorPickerTest, PointsOfAWidenedPickerBeyondItsCellsSelectNothing) {
   EXPECT_EQ(Log, Strings{"select 0x70FFFF"});
   // The grid follows the control's width.
   EXPECT_EQ(guitest::ScreenPixel(p, 392, 30), 0x000000u);
+  // Narrowed, the last column of pixels inside the frame selects nothing.
+  Log.clear();
+  p->SetWidth(100);
+  guitest::ProcessEvents();
+  guitest::MouseClick(p, 97, 30);
+  guitest::MouseClick(p, 96, 30);  // colour 6 + 16
+  EXPECT_EQ(Log, Strings{"select 0x7070D0"});
 }
 
 }  // namespace
