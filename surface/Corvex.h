@@ -112,6 +112,7 @@ class TCorvex : public TBitmap {
   void PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src);
 
  private:
+  friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
   // Address of pixel (x, y); the caller has clipped (x, y) to the bitmap.
   uint32_t* PixelAt(int x, int y) const {
     return reinterpret_cast<uint32_t*>(FRowZero + 4 * static_cast<intptr_t>(x) -

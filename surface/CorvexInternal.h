@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "surface/Corvex.h"
+#include "toolkit/graphics/Exceptions.h"
 
 // The dash rule of styled outlines (lines and arcs). Step i of a stroke,
 // counted from 0 at its start, is pen-down when the pattern position it
@@ -37,3 +38,95 @@ LineHeads PrepareLineHeads(const TCorvex& Surface, float dx, float dy);
 
 // A head's triangle: the tip, then the two base corners around Base.
 std::array<TPoint, 3> HeadTriangle(TPoint Tip, TPoint Base, float ox, float oy);
+
+// --- Fast paths and their references ---
+//
+// Every optimised loop of the surface keeps the straightforward code it
+// replaces beside it, as the reference that defines its pixels and errors.
+// The fast paths are used by default; the seeded differential tests switch
+// to the reference and compare. One switch per thread.
+enum class CorvexPath : uint8_t { Fast, Reference };
+CorvexPath ActivePath();
+void SelectPath(CorvexPath Path);
+inline bool UseReference() { return ActivePath() == CorvexPath::Reference; }
+
+// Selects a path for the lifetime of the object, then restores the old one.
+class PathScope {
+ public:
+  explicit PathScope(CorvexPath Path) : FOld(ActivePath()) { SelectPath(Path); }
+  ~PathScope() { SelectPath(FOld); }
+  PathScope(const PathScope&) = delete;
+  PathScope& operator=(const PathScope&) = delete;
+
+ private:
+  CorvexPath FOld;
+};
+
+// One step of a digital differential analyser: a + b rounded to a float.
+// The reference forms the sum in extended precision and then rounds it to
+// single precision; since the extended mantissa has at least 2 * 24 + 2
+// bits, that double rounding always gives the correctly rounded sum, which
+// is exactly what single-precision addition gives.
+inline float StepSum(float a, float b) { return a + b; }
+
+// trunc(v + 0.5) of a float, range-checked as checked::Round<int16_t> and
+// Round<int32_t> do. v + 0.5 is exact in double precision for |v| >= 2^-29;
+// below that every rounding of it truncates to 0 as well.
+inline int32_t PixelRound16(float v) {
+  const double t = double(v) + 0.5;
+  if (!(t > -32769.0 && t < 32768.0)) throw ERangeError();
+  return int32_t(t);
+}
+inline int32_t PixelRound32(float v) {
+  const double t = double(v) + 0.5;
+  if (!(t > -2147483649.0 && t < 2147483648.0)) throw ERangeError();
+  return int32_t(t);
+}
+
+// Writes Word over Count consecutive pixels from p under the level rule:
+// a pixel takes Word when (Word and 3) <= its own level. Word's top byte
+// must be zero. SpanUnderLevelRule is the SSE2 kernel of the span layer,
+// ReferenceSpanUnderLevelRule the plain loop it replaces.
+void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+
+// The pen stamps of one drawing call, written as the union of their pixels.
+//
+// Every stamp of one call writes the same colour word under the level rule,
+// and the rule is idempotent for one word: a pixel either takes the word
+// (and then keeps it on every later stamp) or refuses it every time. So the
+// pixels a run of stamps leaves are those of the union of the stamps, in any
+// order, each written once. The run collects the union row by row: stamps
+// that follow each other (moving at most one pixel in x and in y, with y
+// going one way only) form a segment, and in a segment the stamps that touch
+// a row are consecutive and each covers the pen's centre column, so their
+// union on that row is one interval, kept as (lo, hi). A stamp that breaks
+// the segment writes the segment out first.
+//
+// Errors keep their place: a stamp whose square would leave the 16-bit
+// range goes through StampPen itself after the collected pixels are
+// written, so it raises at the same point, after the same pixels; and the
+// destructor writes what was collected when any other error ends the call.
+class StampRun {
+ public:
+  explicit StampRun(TCorvex& Surface);
+  ~StampRun() { Flush(); }
+  StampRun(const StampRun&) = delete;
+  StampRun& operator=(const StampRun&) = delete;
+
+  // Same pixels and errors as Surface.StampPen(x, y), deferred.
+  void Stamp(int x, int y);
+  // Writes every collected pixel.
+  void Flush();
+
+ private:
+  void StartSegment();
+  TCorvex& FSurface;
+  bool FDirect;        // no collecting: width 1 writes its pixel at once; odd masks stamp
+  int32_t FWidth, FRadius;
+  int32_t FTop, FBottom;  // clip rows
+  bool FHasLast = false;
+  int32_t FLastX = 0, FLastY = 0, FDirY = 0;
+  int32_t FSegFirst = 0, FSegLast = -1;  // rows held by the segment
+  alignas(16) int16_t FLo[40], FHi[40];  // each mask row's extent; beyond the width: empty
+};

@@ -1,12 +1,62 @@
 // Surface core: construction, row addressing, colours and levels, the clip
 // rectangle, the span primitives and the rectangle functions.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "surface/Corvex.h"
+#include "surface/CorvexInternal.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
+
+namespace {
+thread_local CorvexPath CurrentPath = CorvexPath::Fast;
+}  // namespace
+
+CorvexPath ActivePath() { return CurrentPath; }
+void SelectPath(CorvexPath Path) { CurrentPath = Path; }
+
+void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
+  const uint32_t level = Word & 3;
+  for (int32_t x = 0; x < Count; ++x, ++p)
+    if (level <= (*p & 3)) *p = Word;
+}
+
+// Four pixels at a time: a lane takes the word where (pixel and 3) > level
+// - 1, a signed compare that is exact for levels 0..3. Level 0 is taken by
+// every pixel, so its span is a plain fill.
+void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
+  const __m128i word = _mm_set1_epi32(int(Word));
+  int32_t x = 0;
+  const uint32_t level = Word & 3;
+  if (level == 0) {
+    for (; x + 8 <= Count; x += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), word);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 4), word);
+    }
+    for (; x < Count; ++x) p[x] = Word;
+    return;
+  }
+  const __m128i three = _mm_set1_epi32(3), below = _mm_set1_epi32(int(level) - 1);
+  auto blend4 = [&](uint32_t* q) {
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
+                     _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old)));
+  };
+  for (; x + 8 <= Count; x += 8) {
+    blend4(p + x);
+    blend4(p + x + 4);
+  }
+  if (x + 4 <= Count) {
+    blend4(p + x);
+    x += 4;
+  }
+  for (; x < Count; ++x)
+    if (level <= (p[x] & 3)) p[x] = Word;
+}
 
 uint32_t ColorToPixel(TColor Color) {
   return ((Color >> 16) & 0xFF) | (Color & 0xFF00) | ((Color & 0xFF) << 16);
@@ -121,11 +171,12 @@ void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
   if (a > b) std::swap(a, b);
   const int32_t first = std::max<int32_t>(a, FClipRect.Left);
   const int32_t last = std::min<int32_t>(b, FClipRect.Right - 1);  // both ends inclusive
+  if (first > last) return;
   const uint32_t word = Color & 0x00FFFFFFu;  // the top byte stays zero
-  const uint32_t level = word & 3;
-  uint32_t* p = PixelAt(first, row);
-  for (int32_t x = first; x <= last; ++x, ++p)
-    if (level <= (*p & 3)) *p = word;
+  if (UseReference())
+    ReferenceSpanUnderLevelRule(PixelAt(first, row), last - first + 1, word);
+  else
+    SpanUnderLevelRule(PixelAt(first, row), last - first + 1, word);
 }
 
 void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {

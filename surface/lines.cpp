@@ -71,12 +71,26 @@ void TCorvex::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const float r = DashStepRatio(FPenWidth);
   int32_t px = x1, py = y1;
   float fx = float(x1), fy = float(y1);
-  for (uint32_t i = 0; i <= n; ++i) {
-    if (DashStepDown(FStyleMask, r, i)) StampPen(px, py);
-    fx = float((long double)fx + xstep);
-    px = Round<int32_t>(fx);
-    fy = float((long double)fy + ystep);
-    py = Round<int32_t>(fy);
+  if (UseReference()) {
+    for (uint32_t i = 0; i <= n; ++i) {
+      if (DashStepDown(FStyleMask, r, i)) StampPen(px, py);
+      fx = float((long double)fx + xstep);
+      px = Round<int32_t>(fx);
+      fy = float((long double)fy + ystep);
+      py = Round<int32_t>(fy);
+    }
+  } else {
+    // The same steps with single-precision sums (exact, see StepSum), the
+    // solid pattern without its test, and the stamps written as their union.
+    StampRun run(*this);
+    const bool solid = FStyleMask == 0xFFFF;
+    for (uint32_t i = 0; i <= n; ++i) {
+      if (solid || DashStepDown(FStyleMask, r, i)) run.Stamp(px, py);
+      fx = StepSum(fx, xstep);
+      px = PixelRound32(fx);
+      fy = StepSum(fy, ystep);
+      py = PixelRound32(fy);
+    }
   }
 
   if (heads.Begin) FillPolygon(beginHead);

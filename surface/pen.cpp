@@ -1,7 +1,12 @@
 // The round pen: its mask, the stamp, single dots and solid pen lines.
+#include <emmintrin.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 #include "surface/Corvex.h"
+#include "surface/CorvexInternal.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -79,9 +84,155 @@ void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
     ystep = float((long double)dy / n);
   }
   float fx = ax, fy = ay;
-  for (uint32_t k = 0; k <= n; ++k) {
-    StampPen(Round<int16_t>(fx), Round<int16_t>(fy));
-    fx = float((long double)fx + xstep);
-    fy = float((long double)fy + ystep);
+  if (UseReference()) {
+    for (uint32_t k = 0; k <= n; ++k) {
+      StampPen(Round<int16_t>(fx), Round<int16_t>(fy));
+      fx = float((long double)fx + xstep);
+      fy = float((long double)fy + ystep);
+    }
+    return;
   }
+  // The same steps in single precision, which is exact here (see StepSum),
+  // with the stamps written as their union.
+  StampRun run(*this);
+  for (uint32_t k = 0; k <= n; ++k) {
+    const int32_t px = PixelRound16(fx), py = PixelRound16(fy);
+    run.Stamp(px, py);
+    fx = StepSum(fx, xstep);
+    fy = StepSum(fy, ystep);
+  }
+}
+
+// --- StampRun ---
+
+namespace {
+
+constexpr int16_t kEmptyLo = INT16_MAX, kEmptyHi = INT16_MIN;
+
+// The rows a run collects, indexed by row + kRowBias: every 16-bit row a
+// stamp inside the 16-bit range can touch, plus room for the vector tail.
+// Rows hold (kEmptyLo, kEmptyHi) between runs.
+constexpr int32_t kRowBias = 32768;
+constexpr size_t kRows = 65536 + 64;
+struct RowTable {
+  alignas(16) int16_t lo[kRows];
+  alignas(16) int16_t hi[kRows];
+  RowTable() {
+    std::fill(std::begin(lo), std::end(lo), kEmptyLo);
+    std::fill(std::begin(hi), std::end(hi), kEmptyHi);
+  }
+};
+RowTable& Rows() {
+  thread_local RowTable table;
+  return table;
+}
+
+}  // namespace
+
+StampRun::StampRun(TCorvex& Surface)
+    : FSurface(Surface),
+      FWidth(Surface.FPenWidth),
+      FRadius(Surface.FPenRadius),
+      FTop(Surface.FClipRect.Top),
+      FBottom(Surface.FClipRect.Bottom) {
+  std::fill(std::begin(FLo), std::end(FLo), kEmptyLo);
+  std::fill(std::begin(FHi), std::end(FHi), kEmptyHi);
+  // Collecting needs every mask row to be one interval through the centre
+  // column(s); the round pen always is. Anything else stamps directly.
+  FDirect = FWidth <= 1;
+  for (int32_t i = 0; i < FWidth && !FDirect; ++i) {
+    const uint32_t bits = Surface.FPenMask[size_t(i)];
+    if (bits == 0) {
+      FDirect = true;
+      break;
+    }
+    const int lo = __builtin_ctz(bits), hi = 31 - __builtin_clz(bits);
+    const bool oneInterval = ((bits >> lo) & ((bits >> lo) + 1)) == 0;
+    const int centre = FRadius, centre2 = FWidth - 1 - FRadius;
+    if (!oneInterval || lo > centre || hi < centre2) FDirect = true;
+    FLo[i] = int16_t(lo);
+    FHi[i] = int16_t(hi);
+  }
+}
+
+void StampRun::StartSegment() {
+  Flush();
+  FDirY = 0;
+}
+
+void StampRun::Stamp(int x, int y) {
+  // A stamp whose square lies wholly in the 16-bit range raises nothing;
+  // any other goes through StampPen, which raises where it does.
+  const int64_t x0 = int64_t(x) - FRadius, y0 = int64_t(y) - FRadius;
+  const bool safe = x0 >= INT16_MIN && y0 >= INT16_MIN && x0 + FWidth - 1 <= INT16_MAX &&
+                    y0 + FWidth - 1 <= INT16_MAX && x <= INT16_MAX && y <= INT16_MAX;
+  if (!safe || FWidth == 0) {
+    StartSegment();
+    FHasLast = false;
+    FSurface.StampPen(x, y);
+    return;
+  }
+  if (FDirect) {
+    if (FWidth == 1) {
+      const TRect& c = FSurface.FClipRect;
+      if (y < c.Top || y >= c.Bottom || x < c.Left || x >= c.Right) return;
+      uint32_t* p = FSurface.PixelAt(x, y);
+      if (FSurface.FPenLevel <= (*p & 3)) *p = FSurface.FPenColor;
+    } else {
+      FSurface.StampPen(x, y);
+    }
+    return;
+  }
+  // Continue the segment, or start a new one.
+  const int32_t mx = x - FLastX, my = y - FLastY;
+  if (!FHasLast || std::abs(mx) > 1 || std::abs(my) > 1 || (my != 0 && FDirY != 0 && my != FDirY))
+    StartSegment();
+  if (my != 0) FDirY = my;
+  FHasLast = true;
+  FLastX = x;
+  FLastY = y;
+  const int32_t top = int32_t(y0), bottom = int32_t(y0) + FWidth - 1;
+  if (bottom < FTop || top >= FBottom) return;  // no row of the clip
+  if (FSegLast < FSegFirst) {
+    FSegFirst = top;
+    FSegLast = bottom;
+  } else {
+    FSegFirst = std::min(FSegFirst, top);
+    FSegLast = std::max(FSegLast, bottom);
+  }
+  // Rows beyond the width hold empty extents and stay as they are.
+  RowTable& t = Rows();
+  const __m128i shift = _mm_set1_epi16(int16_t(x0));
+  int16_t* lo = t.lo + (top + kRowBias);
+  int16_t* hi = t.hi + (top + kRowBias);
+  for (int32_t i = 0; i < FWidth; i += 8) {
+    const __m128i mlo = _mm_load_si128(reinterpret_cast<const __m128i*>(FLo + i));
+    const __m128i mhi = _mm_load_si128(reinterpret_cast<const __m128i*>(FHi + i));
+    // Empty lanes saturate and so stay empty.
+    const __m128i a = _mm_adds_epi16(mlo, _mm_and_si128(shift, _mm_cmpgt_epi16(_mm_set1_epi16(kEmptyLo), mlo)));
+    const __m128i b = _mm_adds_epi16(mhi, _mm_and_si128(shift, _mm_cmpgt_epi16(mhi, _mm_set1_epi16(kEmptyHi))));
+    __m128i* plo = reinterpret_cast<__m128i*>(lo + i);
+    __m128i* phi = reinterpret_cast<__m128i*>(hi + i);
+    _mm_storeu_si128(plo, _mm_min_epi16(_mm_loadu_si128(plo), a));
+    _mm_storeu_si128(phi, _mm_max_epi16(_mm_loadu_si128(phi), b));
+  }
+}
+
+void StampRun::Flush() {
+  if (FSegLast < FSegFirst) return;
+  RowTable& t = Rows();
+  const TRect& c = FSurface.FClipRect;
+  const uint32_t word = FSurface.FPenColor;
+  for (int32_t row = FSegFirst; row <= FSegLast; ++row) {
+    int16_t& lo = t.lo[row + kRowBias];
+    int16_t& hi = t.hi[row + kRowBias];
+    if (row >= c.Top && row < c.Bottom) {
+      const int32_t a = std::max<int32_t>(lo, c.Left), b = std::min<int32_t>(hi, c.Right - 1);
+      if (a <= b) SpanUnderLevelRule(FSurface.PixelAt(a, row), b - a + 1, word);
+    }
+    lo = kEmptyLo;
+    hi = kEmptyHi;
+  }
+  FSegFirst = 0;
+  FSegLast = -1;
 }

@@ -1,0 +1,199 @@
+// Seeded differential tests: every fast path of the surface against the
+// straightforward reference it replaces. Each case builds the same random
+// surface and settings twice from one seed, runs the same call once on each
+// path, and demands pixel-identical surfaces, the same error (or none) and
+// the same ChangedRect. Set CORVEX_SEED to replay a single case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "SurfaceFixture.h"
+#include "surface/CorvexInternal.h"
+#include "toolkit/graphics/Exceptions.h"
+
+namespace {
+
+// Where a case's surface lies in the 16-bit plane.
+enum class Placement {
+  Small,       // a small surface; coordinates around it and far beyond it
+  RightEdge,   // 32767 columns: stamps reach past x = 32767 inside the bitmap
+  BottomEdge,  // 32767 rows: stamps reach past y = 32767 inside the bitmap
+};
+
+struct Outcome {
+  std::vector<uint32_t> pixels;
+  std::string error;
+  TRect changed;
+};
+
+int Pick(std::mt19937& g, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); }
+
+// A coordinate of one axis: mostly near the surface, sometimes at the edges
+// of the 16-bit range or beyond it.
+int Coordinate(std::mt19937& g, int size) {
+  if (size == 32767) return Pick(g, 32680, 32800);  // a surface placed at the edge
+  switch (g() % 32) {
+    case 0: return Pick(g, 32740, 32800);
+    case 1: return Pick(g, -32800, -32740);
+    case 2: return Pick(g, -70000, 70000);
+    default: return Pick(g, -size / 2 - 40, size + size / 2 + 40);
+  }
+}
+
+std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
+  int w = Pick(g, 1, 70), h = Pick(g, 1, 50);
+  if (where == Placement::RightEdge) w = 32767, h = Pick(g, 1, 6);
+  if (where == Placement::BottomEdge) w = Pick(g, 1, 6), h = 32767;
+  auto s = MakeSurface(w, h);
+  // Random colours of every level.
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = s->ScanLine(y);
+    for (int x = 0; x < w; ++x) row[x] = g() & 0x00FFFFFF;
+  }
+  s->SetPenWidth(g() % 3 == 0 ? 1 : Pick(g, 1, 32));
+  s->SetPenColor(TColor(g()));
+  s->SetPenLevel(Pick(g, 0, 3));
+  s->SetBrushColor(TColor(g()));
+  s->SetBrushLevel(Pick(g, 0, 3));
+  s->BrushEnabled = g() % 4 != 0;
+  s->ArrowFlags = g() % 3 == 0 ? uint8_t(g()) : 0;
+  s->SetPenStyle(g() % 2 ? 0 : Pick(g, 0, 23));
+  s->FillSize = uint8_t(g() % 2);
+  s->SetFillStyle(Pick(g, 0, 17));
+  if (g() % 4 != 0) {
+    // Random clip, often hugging the far edges of the bitmap.
+    auto side = [&](int size) { return g() % 3 == 0 ? size - Pick(g, 0, 3) : Pick(g, -3, size + 3); };
+    s->SetClipRect(Rect(side(w), side(h), side(w), side(h)));
+  }
+  return s;
+}
+
+using Call = std::function<std::string(TCorvex&, std::mt19937&)>;
+
+Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, std::string& what) {
+  std::mt19937 g(seed);
+  auto s = RandomSurface(g, where);
+  PathScope scope(path);
+  Outcome out;
+  try {
+    what = call(*s, g);
+  } catch (const Exception& e) {
+    out.error = typeid(e).name();
+  }
+  for (int y = 0; y < s->Height(); ++y)
+    out.pixels.insert(out.pixels.end(), s->ScanLine(y), s->ScanLine(y) + s->Width());
+  out.changed = s->ChangedRect();
+  return out;
+}
+
+// Runs `cases` seeded cases of `call` on both paths and compares.
+void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call) {
+  const char* fixed = std::getenv("CORVEX_SEED");
+  const uint32_t first = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : 1;
+  const uint32_t count = fixed ? 1 : uint32_t(cases);
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::string what;
+    const Outcome fast = Run(seed, where, call, CorvexPath::Fast, what);
+    const Outcome reference = Run(seed, where, call, CorvexPath::Reference, what);
+    const std::string at = std::string(name) + " seed " + std::to_string(seed) + ": " + what;
+    ASSERT_EQ(fast.error, reference.error) << at;
+    ASSERT_EQ(fast.changed, reference.changed) << at;
+    ASSERT_EQ(fast.pixels.size(), reference.pixels.size()) << at;
+    const auto diff = std::mismatch(fast.pixels.begin(), fast.pixels.end(), reference.pixels.begin());
+    ASSERT_TRUE(diff.first == fast.pixels.end())
+        << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex << *diff.first
+        << ", the reference gives " << *diff.second;
+  }
+}
+
+std::string Args(const char* name, std::initializer_list<int> v) {
+  std::string s = std::string(name) + "(";
+  for (int x : v) s += std::to_string(x) + ",";
+  s.back() = ')';
+  return s;
+}
+
+// A point near the surface (or the edge it is placed at), sometimes far off.
+TPoint Near(TCorvex& s, std::mt19937& g) { return {Coordinate(g, s.Width()), Coordinate(g, s.Height())}; }
+
+// Lines of every kind: long and short, steep and shallow, dashed, with heads,
+// across the clip, the bitmap and the 16-bit range.
+std::string RandomLine(TCorvex& s, std::mt19937& g) {
+  const TPoint a = Near(s, g);
+  TPoint b = Near(s, g);
+  if (g() % 3 == 0) b = {a.X + Pick(g, -3, 3), a.Y + Pick(g, -3, 3)};  // short and stubby
+  s.Line(a.X, a.Y, b.X, b.Y);
+  return Args("Line", {a.X, a.Y, b.X, b.Y, s.PenWidth(), s.StyleMask(), s.ArrowFlags});
+}
+
+std::string RandomPenLine(TCorvex& s, std::mt19937& g) {
+  const TPoint a = Near(s, g), b = Near(s, g);
+  s.PenLine(a.X, a.Y, b.X, b.Y);
+  return Args("PenLine", {a.X, a.Y, b.X, b.Y, s.PenWidth()});
+}
+
+std::string RandomSpans(TCorvex& s, std::mt19937& g) {
+  std::string what = "HSpan";
+  for (int k = 0; k < 8; ++k) {
+    const int x1 = Coordinate(g, s.Width()), y = Pick(g, -2, s.Height() + 1), x2 = Coordinate(g, s.Width());
+    const uint32_t color = g() & 0x00FFFFFF;  // every level
+    what += Args("", {x1, y, x2, int(color)});
+    s.HSpan(x1, y, x2, color);
+  }
+  return what;
+}
+
+// A simple polygon (star-shaped around a centre) or a random point list.
+std::string RandomPolygon(TCorvex& s, std::mt19937& g) {
+  const int count = Pick(g, 3, 40);
+  std::vector<TPoint> points;
+  if (g() % 4 == 0) {
+    for (int i = 0; i < count; ++i) points.push_back(Near(s, g));
+  } else {
+    const TPoint c = {Pick(g, -20, s.Width() + 20), Pick(g, -20, s.Height() + 20)};
+    std::vector<double> angles;
+    for (int i = 0; i < count; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(g));
+    std::sort(angles.begin(), angles.end());
+    for (double a : angles) {
+      const double r = std::uniform_real_distribution<double>(1, 1.5 * std::max(s.Width(), 8))(g);
+      points.push_back({c.X + int(std::lround(r * std::cos(a))), c.Y + int(std::lround(r * std::sin(a)))});
+    }
+  }
+  s.Polygon(points);
+  std::string what = "Polygon[" + std::to_string(points.size()) + "]";
+  for (const TPoint& p : points) what += Args("", {p.X, p.Y});
+  return what;
+}
+
+}  // namespace
+
+TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
+  ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans);
+}
+
+TEST(FastPaths, LinesWriteTheUnionOfTheirStamps) {
+  ExpectSamePaths("Line", Placement::Small, 1500, RandomLine);
+}
+
+TEST(FastPaths, LinesRaiseAtTheSameStampAtTheEdgesOfThe16BitRange) {
+  ExpectSamePaths("Line right edge", Placement::RightEdge, 150, RandomLine);
+  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 150, RandomLine);
+}
+
+TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
+  ExpectSamePaths("PenLine", Placement::Small, 1000, RandomPenLine);
+  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 100, RandomPenLine);
+  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 100, RandomPenLine);
+}
+
+TEST(FastPaths, PolygonsMatchTheReference) {
+  ExpectSamePaths("Polygon", Placement::Small, 1500, RandomPolygon);
+}
