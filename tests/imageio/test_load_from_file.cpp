@@ -1,0 +1,612 @@
+// TBitmap::LoadFromFile on real files written by the tests: BMP variants
+// written byte by byte, PNG and JPEG written by Qt, GIF written byte by
+// byte, and broken files of each kind.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/AsciiPicture.h"
+#include "surface/Corvex.h"
+#include "toolkit/graphics/Bitmap.h"
+#include "toolkit/graphics/Exceptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Little-endian byte strings.
+struct Bytes : std::vector<uint8_t> {
+  Bytes& U8(unsigned v) {
+    push_back(uint8_t(v));
+    return *this;
+  }
+  Bytes& U16(unsigned v) { return U8(v & 0xFF).U8(v >> 8 & 0xFF); }
+  Bytes& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+  Bytes& BE32(uint32_t v) { return U8(v >> 24).U8(v >> 16 & 0xFF).U8(v >> 8 & 0xFF).U8(v & 0xFF); }
+  Bytes& Text(const char* s) {
+    while (*s) U8(uint8_t(*s++));
+    return *this;
+  }
+  Bytes& Append(const std::vector<uint8_t>& more) {
+    insert(end(), more.begin(), more.end());
+    return *this;
+  }
+  Bytes& PadTo(size_t multiple) {
+    while (size() % multiple) U8(0);
+    return *this;
+  }
+};
+
+// Pictures as letters; the letter's distance from 'A' is its palette index.
+using Picture = std::vector<std::string>;
+const Picture kFourColours = {"ABBBCCDDAAB", "AAAAAAAAAAA", "DCBADCBADCB", "BBBBAAACCCD", "CDCDCDCDCDC"};
+const Picture kTwoColours = {"ABBBAAAABBA", "AAAAAAAAAAA", "BABABABABAB", "BBBBBBBBBBB", "ABAABBAAABB"};
+const std::vector<uint32_t> kPalette = {0x00C81E32, 0x0012AB9C, 0x00FFFFFF, 0x00000000};
+
+std::string Letters(const Picture& p) {
+  std::string out;
+  for (const std::string& row : p) out += row + "\n";
+  return out;
+}
+
+// What a bitmap shows, in the letters of a palette.
+std::string Shown(const TBitmap& b, const std::vector<uint32_t>& palette) {
+  std::string out;
+  for (int y = 0; y < b.Height(); ++y) {
+    for (int x = 0; x < b.Width(); ++x) {
+      const uint32_t p = b.ScanLine(y)[x];
+      char c = '?';
+      for (size_t i = 0; i < palette.size(); ++i)
+        if (palette[i] == p) c = char('A' + i);
+      out += c;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+int Index(char letter) { return letter - 'A'; }
+
+// --- BMP, byte by byte ---
+
+struct BmpSpec {
+  int headerSize = 40;  // 12: the old core header; 40; 108 (V4); 124 (V5)
+  int32_t width = 0, height = 0;  // a negative height stores the rows top-down
+  uint16_t bpp = 24;
+  uint32_t compression = 0;       // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields
+  std::vector<uint32_t> palette;  // $00RRGGBB
+  std::vector<uint32_t> masks;    // red, green, blue (and alpha)
+  Bytes pixels;                   // as stored in the file
+};
+
+Bytes BmpFile(const BmpSpec& b) {
+  Bytes info;
+  if (b.headerSize == 12) {
+    info.U32(12).U16(uint16_t(b.width)).U16(uint16_t(b.height)).U16(1).U16(b.bpp);
+  } else {
+    info.U32(b.headerSize).U32(uint32_t(b.width)).U32(uint32_t(b.height)).U16(1).U16(b.bpp);
+    info.U32(b.compression).U32(uint32_t(b.pixels.size())).U32(2835).U32(2835);
+    info.U32(uint32_t(b.palette.size())).U32(0);
+    if (b.headerSize >= 108) {
+      for (size_t i = 0; i < 4; ++i) info.U32(i < b.masks.size() ? b.masks[i] : 0);
+      info.U32(0x73524742);  // 'sRGB'
+      for (int i = 0; i < 12; ++i) info.U32(0);  // end points and gamma
+      if (b.headerSize == 124) info.U32(4).U32(0).U32(0).U32(0);
+    } else if (b.compression == 3) {
+      for (uint32_t m : b.masks) info.U32(m);
+    }
+  }
+  Bytes palette;
+  for (uint32_t c : b.palette) {
+    palette.U8(c & 0xFF).U8(c >> 8 & 0xFF).U8(c >> 16 & 0xFF);
+    if (b.headerSize != 12) palette.U8(0);
+  }
+  const uint32_t offset = uint32_t(14 + info.size() + palette.size());
+  Bytes file;
+  file.Text("BM").U32(uint32_t(offset + b.pixels.size())).U32(0).U32(offset);
+  return file.Append(info).Append(palette).Append(b.pixels);
+}
+
+// The rows in file order: bottom-up, or top-down.
+std::vector<std::string> FileOrder(const Picture& p, bool topDown) {
+  return topDown ? p : Picture(p.rbegin(), p.rend());
+}
+
+// Palette indices of 1, 4 or 8 bits, leftmost pixel in the high bits, each
+// row padded to 4 bytes.
+Bytes PackIndices(const Picture& p, int bpp) {
+  Bytes out;
+  for (const std::string& row : FileOrder(p, false)) {
+    Bytes packed;
+    for (size_t x = 0; x < row.size(); ++x) {
+      const size_t bit = x * bpp;
+      if (bit % 8 == 0) packed.U8(0);
+      packed.back() |= uint8_t(Index(row[x]) << (8 - bpp - bit % 8));
+    }
+    out.Append(packed.PadTo(4));
+  }
+  return out;
+}
+
+// Each pixel as a word of `bytes` bytes (colour or bit fields), rows padded.
+Bytes PackWords(const Picture& p, int bytes, const std::function<uint32_t(char)>& word, bool topDown) {
+  Bytes out;
+  for (const std::string& row : FileOrder(p, topDown)) {
+    Bytes packed;
+    for (char c : row)
+      for (int i = 0; i < bytes; ++i) packed.U8(word(c) >> (8 * i) & 0xFF);
+    out.Append(packed.PadTo(4));
+  }
+  return out;
+}
+
+// Run-length data: runs of one index as encoded runs, stretches of three or
+// more changing pixels in absolute mode, an end of line after each row and
+// an end of bitmap at the end.
+Bytes RunLength(const Picture& p, int bpp) {
+  Bytes out;
+  const auto rows = FileOrder(p, false);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::string& row = rows[r];
+    const size_t w = row.size();
+    for (size_t x = 0; x < w;) {
+      size_t changing = 0;
+      while (x + changing < w && (x + changing + 1 == w || row[x + changing] != row[x + changing + 1]))
+        ++changing;
+      if (changing >= 3) {
+        out.U8(0).U8(uint8_t(changing));
+        Bytes literal;
+        for (size_t i = 0; i < changing; ++i) {
+          const int v = Index(row[x + i]);
+          if (bpp == 8)
+            literal.U8(v);
+          else if (i % 2 == 0)
+            literal.U8(v << 4);
+          else
+            literal.back() |= uint8_t(v);
+        }
+        out.Append(literal.PadTo(2));
+        x += changing;
+      } else {
+        size_t run = 1;
+        while (x + run < w && row[x + run] == row[x]) ++run;
+        const int v = Index(row[x]);
+        out.U8(uint8_t(run)).U8(bpp == 8 ? v : (v << 4 | v));
+        x += run;
+      }
+    }
+    if (r + 1 < rows.size()) out.U8(0).U8(0);
+  }
+  return out.U8(0).U8(1);
+}
+
+// --- GIF, byte by byte ---
+
+// An 8-colour GIF. The LZW codes stay 4 bits wide: a clear code comes
+// before the table could grow.
+Bytes GifFile(const Picture& p, const std::vector<uint32_t>& palette, uint16_t width = 0, uint16_t height = 0) {
+  const uint16_t w = width ? width : uint16_t(p[0].size()), h = height ? height : uint16_t(p.size());
+  Bytes out;
+  out.Text("GIF89a").U16(w).U16(h).U8(0xF2).U8(0).U8(0);  // global table of 8 colours
+  for (size_t i = 0; i < 8; ++i) {
+    const uint32_t c = i < palette.size() ? palette[i] : 0;
+    out.U8(c >> 16 & 0xFF).U8(c >> 8 & 0xFF).U8(c & 0xFF);
+  }
+  out.U8(0x2C).U16(0).U16(0).U16(w).U16(h).U8(0);
+  constexpr int kMinCodeSize = 3, kClear = 8, kEnd = 9, kCodeBits = 4;
+  Bytes codes;
+  uint32_t bits = 0;
+  int count = 0;
+  auto putCode = [&](int code) {
+    bits |= uint32_t(code) << count;
+    count += kCodeBits;
+    while (count >= 8) {
+      codes.U8(bits & 0xFF);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  int sinceClear = 0;
+  putCode(kClear);
+  for (const std::string& row : p)
+    for (char c : row) {
+      if (sinceClear == (1 << kMinCodeSize) - 3) {
+        putCode(kClear);
+        sinceClear = 0;
+      }
+      putCode(Index(c));
+      ++sinceClear;
+    }
+  putCode(kEnd);
+  if (count) codes.U8(bits & 0xFF);
+  out.U8(kMinCodeSize);
+  for (size_t i = 0; i < codes.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, codes.size() - i);
+    out.U8(uint8_t(n)).Append(std::vector<uint8_t>(codes.begin() + long(i), codes.begin() + long(i + n)));
+  }
+  return out.U8(0).U8(0x3B);
+}
+
+// --- PNG chunks, for a header the tests make up ---
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  return ~crc;
+}
+
+Bytes& PngChunk(Bytes& out, const Bytes& typeAndData) {
+  return out.BE32(uint32_t(typeAndData.size() - 4)).Append(typeAndData).BE32(Crc32(typeAndData.data(), typeAndData.size()));
+}
+
+// A PNG whose header announces a size, with a few bytes of image data.
+Bytes PngOfSize(uint32_t width, uint32_t height) {
+  Bytes out;
+  out.U8(0x89).Text("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
+  PngChunk(out, Bytes().Text("IHDR").BE32(width).BE32(height).U8(8).U8(2).U8(0).U8(0).U8(0));
+  PngChunk(out, Bytes().Text("IDAT").U32(0).U32(0));
+  return PngChunk(out, Bytes().Text("IEND"));
+}
+
+// --- Files ---
+
+class ImageFiles : public testing::Test {
+ public:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "corvex-imageio-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    FFolder = pattern;
+  }
+  void TearDown() override { fs::remove_all(FFolder); }
+
+  std::string PathOf(const std::string& name) const { return (FFolder / name).string(); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(PathOf(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return PathOf(name);
+  }
+
+  std::vector<uint8_t> Read(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // A picture as a Qt image, written by Qt's own writer.
+  std::string SaveWithQt(const std::string& name, const QImage& image, const char* format, int quality = -1) {
+    EXPECT_TRUE(image.save(QString::fromStdString(PathOf(name)), format, quality)) << name;
+    return PathOf(name);
+  }
+
+  fs::path FFolder;
+};
+
+QImage QtPicture(const Picture& p, const std::vector<uint32_t>& palette, QImage::Format format) {
+  QImage image(int(p[0].size()), int(p.size()), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, 0xFF000000 | palette[Index(p[y][x])]);
+  return image.convertToFormat(format);
+}
+
+// --- The loaded pictures ---
+
+struct BmpCase {
+  const char* what;
+  BmpSpec spec;
+  Picture picture;
+  std::vector<uint32_t> colours;  // what each letter loads as
+};
+void PrintTo(const BmpCase& c, std::ostream* os) { *os << c.what; }
+
+// 16-bit words of the palette colours, and what they load as: the 5 or 6
+// bits of each channel shifted up, as the Windows loader does.
+uint32_t Word555(char c) {
+  const uint32_t rgb = kPalette[Index(c)];
+  return (rgb >> 19 & 31) << 10 | (rgb >> 11 & 31) << 5 | (rgb >> 3 & 31);
+}
+uint32_t Word565(char c) {
+  const uint32_t rgb = kPalette[Index(c)];
+  return (rgb >> 19 & 31) << 11 | (rgb >> 10 & 63) << 5 | (rgb >> 3 & 31);
+}
+std::vector<uint32_t> Loaded555() {
+  std::vector<uint32_t> out;
+  for (uint32_t rgb : kPalette) out.push_back(rgb & 0x00F8F8F8);
+  return out;
+}
+std::vector<uint32_t> Loaded565() {
+  std::vector<uint32_t> out;
+  for (uint32_t rgb : kPalette) out.push_back(rgb & 0x00F8FCF8);
+  return out;
+}
+
+std::vector<uint32_t> Padded(std::vector<uint32_t> palette, size_t size) {
+  palette.resize(size, 0x00808080);
+  return palette;
+}
+
+std::vector<BmpCase> BmpCases() {
+  const auto bgr = [](char c) { return kPalette[Index(c)]; };
+  // A 32-bit word with an alpha byte that the loader drops.
+  const auto withAlpha = [](char c) { return uint32_t(0x11 + 0x40 * Index(c)) << 24 | kPalette[Index(c)]; };
+  const int w = 11, h = 5;
+  return {
+      {"1-bit", {40, w, h, 1, 0, {kPalette[0], kPalette[1]}, {}, PackIndices(kTwoColours, 1)}, kTwoColours, kPalette},
+      {"4-bit, 16 colours", {40, w, h, 4, 0, Padded(kPalette, 16), {}, PackIndices(kFourColours, 4)},
+       kFourColours, kPalette},
+      {"8-bit, a short palette", {40, w, h, 8, 0, kPalette, {}, PackIndices(kFourColours, 8)}, kFourColours,
+       kPalette},
+      {"8-bit, 256 colours", {40, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
+       kFourColours, kPalette},
+      {"8-bit, the old core header", {12, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
+       kFourColours, kPalette},
+      {"RLE8", {40, w, h, 8, 1, Padded(kPalette, 256), {}, RunLength(kFourColours, 8)}, kFourColours, kPalette},
+      {"RLE4", {40, w, h, 4, 2, Padded(kPalette, 16), {}, RunLength(kFourColours, 4)}, kFourColours, kPalette},
+      {"16-bit 5-5-5", {40, w, h, 16, 0, {}, {}, PackWords(kFourColours, 2, Word555, false)}, kFourColours,
+       Loaded555()},
+      {"16-bit 5-6-5 bit fields", {40, w, h, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, PackWords(kFourColours, 2, Word565, false)},
+       kFourColours, Loaded565()},
+      {"24-bit", {40, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)}, kFourColours, kPalette},
+      {"24-bit top-down", {40, w, -h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, true)}, kFourColours,
+       kPalette},
+      {"24-bit, the old core header", {12, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)},
+       kFourColours, kPalette},
+      {"32-bit with an unused top byte", {40, w, h, 32, 0, {}, {}, PackWords(kFourColours, 4, withAlpha, false)},
+       kFourColours, kPalette},
+      {"32-bit bit fields", {40, w, h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, PackWords(kFourColours, 4, bgr, false)},
+       kFourColours, kPalette},
+      {"32-bit V5 header with alpha",
+       {124, w, h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, PackWords(kFourColours, 4, withAlpha, false)},
+       kFourColours, kPalette},
+      {"32-bit V4 header with alpha, top-down",
+       {108, w, -h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, PackWords(kFourColours, 4, withAlpha, true)},
+       kFourColours, kPalette},
+  };
+}
+
+class LoadBmp : public ImageFiles, public testing::WithParamInterface<BmpCase> {};
+
+TEST_P(LoadBmp, GivesEveryPixelWithAZeroTopByte) {
+  const BmpCase& c = GetParam();
+  const std::string path = Write("picture.bmp", BmpFile(c.spec));
+  TBitmap b(3, 2);
+  b.LoadFromFile(path);
+  EXPECT_EQ(b.Width(), 11);
+  EXPECT_EQ(b.Height(), 5);
+  EXPECT_EQ(Shown(b, c.colours), Letters(c.picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LoadBmp, testing::ValuesIn(BmpCases()));
+
+TEST_F(ImageFiles, Reads24BitBmpWrittenByQt) {
+  const std::string path = SaveWithQt("qt.bmp", QtPicture(kFourColours, kPalette, QImage::Format_RGB888), "BMP");
+  TBitmap b;
+  b.LoadFromFile(path);
+  EXPECT_EQ(Shown(b, kPalette), Letters(kFourColours));
+}
+
+TEST_F(ImageFiles, ReadsBackA32BitFileSavedBySaveToFile) {
+  TBitmap saved(37, 23);
+  std::mt19937 g(11);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) saved.ScanLine(y)[x] = g() & 0x00FFFFFF;
+  const std::string path = PathOf("saved.bmp");
+  saved.SaveToFile(path);
+  TBitmap loaded(5, 5);
+  loaded.LoadFromFile(path);
+  ASSERT_EQ(loaded.Width(), 37);
+  ASSERT_EQ(loaded.Height(), 23);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) ASSERT_EQ(loaded.ScanLine(y)[x], saved.ScanLine(y)[x]) << x << "," << y;
+}
+
+struct PngCase {
+  const char* what;
+  QImage::Format format;
+  std::vector<uint32_t> colours;  // QImage pixels (#AARRGGBB) that go in
+  std::vector<uint32_t> loaded;   // what each letter loads as
+};
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.what; }
+
+class LoadPng : public ImageFiles, public testing::WithParamInterface<PngCase> {};
+
+TEST_P(LoadPng, GivesEveryPixelExactly) {
+  const PngCase& c = GetParam();
+  QImage image(11, 5, c.format == QImage::Format_Indexed8 ? c.format : QImage::Format_ARGB32);
+  if (c.format == QImage::Format_Indexed8) image.setColorTable(QList<QRgb>(c.colours.begin(), c.colours.end()));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 11; ++x) {
+      const int i = Index(kFourColours[y][x]);
+      image.setPixel(x, y, c.format == QImage::Format_Indexed8 ? uint32_t(i) : c.colours[i]);
+    }
+  const std::string path = SaveWithQt("picture.png", image.convertToFormat(c.format), "PNG");
+  TBitmap b;
+  b.LoadFromFile(path);
+  EXPECT_EQ(Shown(b, c.loaded), Letters(kFourColours));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, LoadPng,
+    testing::Values(
+        PngCase{"RGB", QImage::Format_RGB32, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000}, kPalette},
+        // Straight alpha: the colours stay as stored, the alpha is dropped.
+        PngCase{"RGBA", QImage::Format_ARGB32, {0x80C81E32, 0x0112AB9C, 0xFFFFFFFF, 0x40000000}, kPalette},
+        PngCase{"16 bits per channel", QImage::Format_RGBA64, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000},
+                kPalette},
+        PngCase{"grey", QImage::Format_Grayscale8, {0xFF404040, 0xFF9A9A9A, 0xFFFFFFFF, 0xFF000000},
+                {0x00404040, 0x009A9A9A, 0x00FFFFFF, 0x00000000}},
+        PngCase{"indexed", QImage::Format_Indexed8, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000}, kPalette}));
+
+TEST_F(ImageFiles, ReadsJpegWithinItsLoss) {
+  // Flat 16 x 16 blocks at quality 100: inside a block the colour comes
+  // back within a few steps; at the block edges the decoder blends.
+  const Picture blocks = {"AB", "CD"};
+  QImage image(32, 32, QImage::Format_RGB32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) image.setPixel(x, y, 0xFF000000 | kPalette[Index(blocks[y / 16][x / 16])]);
+  const std::string path = SaveWithQt("picture.jpg", image, "JPEG", 100);
+  TBitmap b;
+  b.LoadFromFile(path);
+  ASSERT_EQ(b.Width(), 32);
+  ASSERT_EQ(b.Height(), 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      if (x % 16 < 2 || x % 16 > 13 || y % 16 < 2 || y % 16 > 13) continue;  // edges blend
+      const uint32_t got = b.ScanLine(y)[x], want = kPalette[Index(blocks[y / 16][x / 16])];
+      ASSERT_EQ(got >> 24, 0u);
+      for (int shift = 0; shift < 24; shift += 8)
+        ASSERT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), 4)
+            << std::hex << got << " for " << want << " at " << std::dec << x << "," << y;
+    }
+}
+
+TEST_F(ImageFiles, ReadsTheFirstPictureOfAGif) {
+  const std::vector<uint32_t> palette = {0x00C81E32, 0x0012AB9C, 0x00FFFFFF, 0x00000000, 0x00FF00FF};
+  const Picture picture = {"ABBBCCDDAAB", "AAAAAAEAAAA", "DCBADCBADCB", "BBBBAAACCCD", "CDCDCDCDCDE"};
+  const std::string path = Write("picture.gif", GifFile(picture, palette));
+  TBitmap b;
+  b.LoadFromFile(path);
+  EXPECT_EQ(Shown(b, palette), Letters(picture));
+}
+
+TEST_F(ImageFiles, IntoASurfaceThatThenRefreshesItsRows) {
+  const std::string path = Write("picture.bmp", BmpFile(BmpCases()[2].spec));
+  TCorvex s;
+  s.SetClipRect(Rect(2, 2, 4, 4));
+  s.LoadFromFile(path);
+  s.UpdateScanInfo();
+  EXPECT_EQ(s.ClipRect(), Rect(0, 0, 11, 5));
+  EXPECT_EQ(s.GetPixel(0, 0), kPalette[0]);
+  EXPECT_EQ(s.GetPixel(10, 4), kPalette[2]);
+  s.PutPixel(10, 4, 0x00010203);
+  EXPECT_EQ(s.ScanLine(4)[10], 0x00010203u);
+}
+
+// --- Files that cannot be loaded ---
+
+struct BadFile {
+  const char* what;
+  std::function<std::string(ImageFiles&)> make;  // writes the file, gives its path
+  bool fileError;                                  // EFileError, otherwise EInvalidGraphic
+  const char* reason;                              // a part of the message
+};
+
+Bytes Cut(std::vector<uint8_t> bytes, double keep) {
+  bytes.resize(size_t(double(bytes.size()) * keep));
+  Bytes out;
+  return out.Append(bytes);
+}
+
+TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
+  auto qtFile = [](ImageFiles& t, const char* name, const char* format) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, (x ^ y) * 4));
+    return t.Read(t.SaveWithQt(name, image, format, 90));
+  };
+  auto header = [](int32_t width, int32_t height) {
+    return BmpFile({40, width, height, 24, 0, {}, {}, Bytes().U32(0)});
+  };
+  const BmpSpec rle8 = BmpCases()[5].spec;
+  const std::vector<BadFile> cases = {
+      {"a missing file", [](ImageFiles& t) { return t.PathOf("nothing.bmp"); }, true, "does not exist"},
+      {"a folder",
+       [](ImageFiles& t) {
+         fs::create_directory(t.PathOf("folder.bmp"));
+         return t.PathOf("folder.bmp");
+       },
+       true, "folder"},
+      {"an empty file", [](ImageFiles& t) { return t.Write("empty.bmp", {}); }, false, "empty"},
+      {"a text file", [](ImageFiles& t) { return t.Write("text.bmp", Bytes().Text("no picture here\n")); },
+       false, "not a BMP, PNG, JPEG or GIF picture"},
+      {"a picture of another format",
+       [&](ImageFiles& t) { return t.Write("picture.bmp", qtFile(t, "picture.ppm", "PPM")); }, false,
+       "not a BMP, PNG, JPEG or GIF picture"},
+      {"a BMP header cut short", [](ImageFiles& t) { return t.Write("short.bmp", Bytes().Text("BM").U32(70)); },
+       false, "cut off inside its header"},
+      {"a 24-bit BMP cut inside its rows",
+       [&](ImageFiles& t) { return t.Write("cut.bmp", Cut(qtFile(t, "whole.bmp", "BMP"), 0.7)); }, false,
+       "cut off inside its pixel rows"},
+      {"an 8-bit BMP without its rows",
+       [](ImageFiles& t) { return t.Write("cut.bmp", Cut(BmpFile(BmpCases()[3].spec), 0.9)); }, false,
+       "cut off inside its pixel rows"},
+      {"an RLE8 BMP cut short",
+       [&](ImageFiles& t) {
+         BmpSpec cut = rle8;
+         cut.pixels.resize(cut.pixels.size() - 9);
+         return t.Write("cut.bmp", BmpFile(cut));
+       },
+       false, "cut off inside its run-length data"},
+      {"a BMP with JPEG compression",
+       [](ImageFiles& t) {
+         return t.Write("jpeg.bmp", BmpFile({40, 4, 4, 24, 4, {}, {}, Bytes().U32(0).U32(0).U32(0).U32(0)}));
+       },
+       false, "BMP header is damaged or of a kind that cannot be read"},
+      {"a PNG with damaged image data",
+       [&](ImageFiles& t) {
+         std::vector<uint8_t> png = qtFile(t, "whole.png", "PNG");
+         const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+         idat[20] ^= 0xFF;  // the checksum no longer matches
+         return t.Write("damaged.png", png);
+       },
+       false, "PNG data cannot be decoded"},
+      {"a PNG cut short", [&](ImageFiles& t) { return t.Write("cut.png", Cut(qtFile(t, "whole.png", "PNG"), 0.6)); },
+       false, "cut off before its end chunk"},
+      {"a JPEG cut near its end",
+       [&](ImageFiles& t) { return t.Write("cut.jpg", Cut(qtFile(t, "whole.jpg", "JPEG"), 0.9)); }, false,
+       "cut off before the end of its JPEG data"},
+      {"a GIF cut inside its data",
+       [](ImageFiles& t) { return t.Write("cut.gif", Cut(GifFile(kFourColours, kPalette), 0.8)); }, false,
+       "cut off before the end of its first picture"},
+      {"a BMP 40000 pixels wide", [&](ImageFiles& t) { return t.Write("wide.bmp", header(40000, 1)); }, false,
+       "at most 32767 pixels on each side"},
+      {"a BMP 40000 pixels high", [&](ImageFiles& t) { return t.Write("high.bmp", header(1, -40000)); }, false,
+       "at most 32767 pixels on each side"},
+      {"a BMP over the memory bound", [&](ImageFiles& t) { return t.Write("large.bmp", header(10000, 10000)); },
+       false, "(256 MiB)"},
+      {"a GIF 40000 pixels wide",
+       [](ImageFiles& t) { return t.Write("wide.gif", GifFile(kFourColours, kPalette, 40000, 5)); }, false,
+       "at most 32767 pixels on each side"},
+      {"a PNG 40000 pixels wide", [](ImageFiles& t) { return t.Write("wide.png", PngOfSize(40000, 1)); },
+       false, "at most 32767 pixels on each side"},
+      {"a PNG over the memory bound",
+       [](ImageFiles& t) { return t.Write("large.png", PngOfSize(20000, 20000)); }, false, "(256 MiB)"},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.make(*this);
+    TBitmap b(3, 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) b.ScanLine(y)[x] = uint32_t(0x00102030 + 7 * x + 100 * y);
+    try {
+      b.LoadFromFile(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const EFileError& e) {
+      EXPECT_TRUE(c.fileError) << e.Message;
+      EXPECT_NE(e.Message.find(path), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find(c.reason), std::string::npos) << e.Message;
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_FALSE(c.fileError) << e.Message;
+      EXPECT_NE(e.Message.find(path), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find(c.reason), std::string::npos) << e.Message;
+    }
+    ASSERT_EQ(b.Width(), 3);
+    ASSERT_EQ(b.Height(), 2);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(b.ScanLine(y)[x], uint32_t(0x00102030 + 7 * x + 100 * y));
+  }
+}
+
+}  // namespace
