@@ -13,11 +13,15 @@
 
 QString SansSerifFallbackFamily() {
   static const QString family = [] {
-    // Metric-compatible stand-ins first; DejaVu Sans is on nearly every
-    // Linux desktop.
+    // Arial's metrics come closest to the widths the controls were laid out
+    // for, and these fonts are well hinted, which crisp text needs; DejaVu
+    // Sans is on nearly every Linux desktop but runs wider.
     const QStringList available = QFontDatabase::families();
-    for (const char* name : {"MS Sans Serif", "Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"})
-      if (available.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) return QString::fromLatin1(name);
+    for (const char* name : {"MS Sans Serif", "Liberation Sans", "Arimo", "DejaVu Sans Condensed", "DejaVu Sans"})
+      for (const QString& family : available)
+        if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
+            family.startsWith(QLatin1String(name) + QLatin1String(" ["), Qt::CaseInsensitive))
+          return family;
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
   }();
   return family;

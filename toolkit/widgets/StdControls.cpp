@@ -31,12 +31,22 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 void TLabel::SetCaption(const std::string& value) {
   Caption = value;
   static_cast<QLabel*>(Widget())->setText(ToQString(value));
+  AdjustSize();
 }
 
 void TLabel::FontApplied() {
   QPalette palette = Widget()->palette();
   palette.setColor(QPalette::WindowText, ToQColor(Font.Color));
   Widget()->setPalette(palette);
+  AdjustSize();
+}
+
+void TLabel::Resized() { AdjustSize(); }
+
+void TLabel::AdjustSize() {
+  if (!AutoSize || Caption.empty()) return;
+  const QFontMetrics metrics(ToQFont(Font));
+  SetBounds(Left(), Top(), metrics.horizontalAdvance(ToQString(Caption)), metrics.height());
 }
 
 // ---------------------------------------------------------------------------

@@ -280,14 +280,21 @@ class TForm : public TWinControl {
   bool FShownOnce = false;
 };
 
+// A label sizes itself to its caption (AutoSize): the fallback fonts do not
+// have the widths of the font that a layout was made for.
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   std::string Caption;  // set through SetCaption to show it
   void SetCaption(const std::string& value);
+  bool AutoSize = true;
 
  protected:
   void FontApplied() override;
+  void Resized() override;
+
+ private:
+  void AdjustSize();
 };
 
 // Right-aligned text in a sunken border; bold font of 13 pixels.
