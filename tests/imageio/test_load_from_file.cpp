@@ -486,6 +486,12 @@ TEST_F(ImageFiles, IntoASurfaceThatThenRefreshesItsRows) {
   TCorvex s;
   s.SetClipRect(Rect(2, 2, 4, 4));
   s.LoadFromFile(path);
+  // The surface's rows are refreshed by the load itself: drawing right away
+  // writes into the new store.
+  EXPECT_EQ(s.RowZero(), reinterpret_cast<const uint8_t*>(s.ScanLine(0)));
+  EXPECT_EQ(s.ClipRect(), Rect(0, 0, 11, 5));
+  s.HSpan(0, 1, 10, 0x00000000);
+  EXPECT_EQ(s.ScanLine(1)[10], 0x00000000u);
   s.UpdateScanInfo();
   EXPECT_EQ(s.ClipRect(), Rect(0, 0, 11, 5));
   EXPECT_EQ(s.GetPixel(0, 0), kPalette[0]);

@@ -144,4 +144,9 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     throw EOutOfResources("Cannot load " + Quoted(fileName) + ": not enough memory for the picture");
   }
   AssignBitmapStore(*this, width, height, std::move(store));
+  // A derived bitmap caches row addresses in its size setters (a drawing
+  // surface does). Running the virtual setter with the width it already has
+  // resizes nothing and lets it refresh that cache at once, so no stale row
+  // address survives a load even when the client forgets to refresh it.
+  SetWidth(width);
 }
