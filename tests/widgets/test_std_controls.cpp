@@ -137,22 +137,19 @@ TEST(CheckBox, AClickTogglesAndThenReportsSetCheckedDoesNotReport) {
   EXPECT_FALSE(box->Checked());
 }
 
-TEST(Label, ShowsItsWholeCaptionInItsFont) {
+TEST(Label, KeepsItsBoundsButShowsItsWholeCaption) {
   guitest::TestForm form(220, 60);
-  auto* label = form.Add<TLabel>(16, 72, 39, 13);
+  auto* label = form.Add<TLabel>(16, 72, 20, 13);
   label->SetCaption(" penlevel");
   EXPECT_EQ(label->Caption, " penlevel");
+  EXPECT_EQ(label->BoundsRect(), Rect(16, 72, 36, 85));
   auto* q = qobject_cast<QLabel*>(label->Widget());
   EXPECT_EQ(q->text(), QStringLiteral(" penlevel"));
   EXPECT_EQ(q->font().pixelSize(), 11);
-  // The label is as large as its text, whatever size it was given.
   const QFontMetrics metrics(q->font());
-  EXPECT_EQ(q->geometry(), QRect(16, 72, metrics.horizontalAdvance(q->text()), metrics.height()));
-  label->SetBounds(16, 72, 10, 5);
-  EXPECT_EQ(label->Width(), metrics.horizontalAdvance(q->text()));
-  label->AutoSize = false;
-  label->SetBounds(16, 72, 10, 5);
-  EXPECT_EQ(q->geometry(), QRect(16, 72, 10, 5));
+  EXPECT_EQ(q->geometry(), QRect(16, 72, metrics.horizontalAdvance(q->text()), std::max(13, metrics.height())));
+  label->SetBounds(16, 72, 200, 20);  // larger than the text: the bounds as given
+  EXPECT_EQ(q->geometry(), QRect(16, 72, 200, 20));
 }
 
 }  // namespace

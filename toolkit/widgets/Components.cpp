@@ -92,6 +92,7 @@ void TControl::ApplyGeometry() {
     return;
   }
   FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+  GeometryApplied();
 }
 
 void TControl::SetLeft(int value) { SetBounds(value, FTop, FWidth, FHeight); }

@@ -31,22 +31,20 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 void TLabel::SetCaption(const std::string& value) {
   Caption = value;
   static_cast<QLabel*>(Widget())->setText(ToQString(value));
-  AdjustSize();
+  GeometryApplied();
 }
 
 void TLabel::FontApplied() {
   QPalette palette = Widget()->palette();
   palette.setColor(QPalette::WindowText, ToQColor(Font.Color));
   Widget()->setPalette(palette);
-  AdjustSize();
+  GeometryApplied();
 }
 
-void TLabel::Resized() { AdjustSize(); }
-
-void TLabel::AdjustSize() {
-  if (!AutoSize || Caption.empty()) return;
+void TLabel::GeometryApplied() {
   const QFontMetrics metrics(ToQFont(Font));
-  SetBounds(Left(), Top(), metrics.horizontalAdvance(ToQString(Caption)), metrics.height());
+  const QSize text(metrics.horizontalAdvance(ToQString(Caption)), metrics.height());
+  Widget()->resize(text.expandedTo(QSize(Width(), Height())));
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,8 @@ class TControl : public TComponent {
   virtual void Resized() {}
   virtual void ColorChanged() {}
   virtual void FontApplied() {}
+  // After the widget took the bounds (a control may adjust it).
+  virtual void GeometryApplied() {}
   // For forms: the widget is a window whose size is fixed to the bounds.
   void SetTopLevel() { FTopLevel = true; }
 
@@ -280,21 +282,18 @@ class TForm : public TWinControl {
   bool FShownOnce = false;
 };
 
-// A label sizes itself to its caption (AutoSize): the fallback fonts do not
-// have the widths of the font that a layout was made for.
+// A label keeps the bounds it is given, but its text is never cut: the
+// fallback fonts run a little wider than the one a layout was made for, so
+// the Qt widget grows to the caption's size when that is larger.
 class TLabel : public TControl {
  public:
   explicit TLabel(TComponent* AOwner);
   std::string Caption;  // set through SetCaption to show it
   void SetCaption(const std::string& value);
-  bool AutoSize = true;
 
  protected:
   void FontApplied() override;
-  void Resized() override;
-
- private:
-  void AdjustSize();
+  void GeometryApplied() override;
 };
 
 // Right-aligned text in a sunken border; bold font of 13 pixels.
