@@ -1,0 +1,133 @@
+#pragma once
+// Unit1: the main window of Corvex-Exerciser V2.0. It holds the drawing area,
+// the tool bar, the settings controls, the line and fill previews, the
+// brush swatch and the two colour pickers; it snaps mouse events on the
+// drawing area to a 10-pixel grid and feeds them to the tool controller.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/controlUnit.h"
+#include "components/kwo7components.h"
+#include "surface/Corvex.h"
+#include "toolkit/widgets/Widgets.h"
+
+// The tool-button captions, indexed by button number.
+inline constexpr std::array<const char*, 10> Captions = {
+    "clear", "cliprect", "dot", "line", "ellipse", "arc", "rectangle", "floodfil", "polygon", "picture"};
+
+inline constexpr const char* FormCaption = "Corvex-Exerciser V2.0";
+
+// The grid snap of the drawing area: the nearest multiple of 10, halves
+// rounded up for points >= 0; the division truncates toward zero, so -14..4
+// give 0 and -24..-15 give -10.
+int32_t SnapToGrid(int32_t v);
+
+class TForm1 : public TForm, public TToolWindow {
+ public:
+  explicit TForm1(TComponent* AOwner);
+  ~TForm1() override;
+
+  // The program-wide state shared by the tools and the window.
+  TToolController Controller{*this};
+  std::unique_ptr<TCorvex> LinePreview;  // drawn into linebox
+  std::unique_ptr<TCorvex> FillPreview;  // drawn into fillbox
+
+  // Controls, in the order of the form's component list.
+  TKwoArrayBtn* mainbtn;
+  TPaintBox* PaintBox1;
+  TLabel* Label7;
+  TPaintBox* linebox;
+  TRadioGroup* stretchgroup;
+  TLabel* Label10;
+  TLabel* Label11;
+  TPaintBox* brushbox;
+  TPaintBox* fillbox;
+  TLabel* Label12;
+  TStaticText* StaticText7;
+  TUpDown* fillstyleUD;
+  TRadioGroup* fillpatgroup;
+  TCheckBox* arr1check;
+  TCheckBox* arr2check;
+  TLabel* Label8;
+  TStaticText* StaticText1;
+  TUpDown* arrowstyleUD;
+  TLabel* Label9;
+  TStaticText* statictext2;
+  TUpDown* radiusUD;
+  TLabel* Label4;
+  TStaticText* statictext3;
+  TUpDown* penlevelUD;
+  TLabel* Label2;
+  TStaticText* statictext4;
+  TUpDown* penwidthUD;
+  TLabel* Label3;
+  TStaticText* statictext5;
+  TUpDown* penstyleUD;
+  TLabel* Label1;
+  Tkwo7ColorPicker* kwo7ColorPicker1;
+  TLabel* Label6;
+  TStaticText* statictext6;
+  TUpDown* brushlevelUD;
+  TCheckBox* brushcheck;
+  TLabel* Label5;
+  Tkwo7ColorPicker* kwo7ColorPicker2;
+  TOpenDialog* OpenDialog1;
+  TSaveDialog* SaveDialog1;
+
+  // Form events.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void FormActivate(TObject* Sender);
+  void FormPaint(TObject* Sender);
+  void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+
+  // Drawing area and previews.
+  void PaintBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+  void PaintBox1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+  void PaintBox1Paint(TObject* Sender);
+  void lineboxPaint(TObject* Sender);
+  void brushboxPaint(TObject* Sender);
+  void fillboxPaint(TObject* Sender);
+
+  // Tool bar.
+  void mainbtnBtnChange(TObject* Sender, uint8_t BtnNr, TBtnStatus status, TMouseButton button);
+  void mainbtnBtnPaint(TObject* Sender, uint8_t BtnNr, TBtnStatus status);
+
+  // Settings.
+  void penwidthUDClick(TObject* Sender);
+  void penstyleUDClick(TObject* Sender);
+  void penlevelUDClick(TObject* Sender);
+  void arrowstyleUDClick(TObject* Sender);
+  void arr1checkClick(TObject* Sender);
+  void brushcheckClick(TObject* Sender);
+  void brushlevelUDClick(TObject* Sender);
+  void radiusUDClick(TObject* Sender);
+  void fillstyleUDClick(TObject* Sender);
+  void fillpatgroupClick(TObject* Sender);
+  void stretchgroupClick(TObject* Sender);
+  void kwo7ColorPicker1Select(TObject* Sender, int32_t color);
+  void kwo7ColorPicker2Select(TObject* Sender, int32_t color);
+
+  // Form operations.
+  void UpdateLinePreview();
+  void UpdateFillPreview();
+  void DrawSunkenFrame(TControl* Box);
+
+  // What the tool controller needs of the window.
+  TCanvas& PaintBoxCanvas() override;
+  void InvalidatePaintBox() override;
+  void ReleaseBtn(uint8_t BtnNr) override;
+  int StretchModeItem() override;
+  bool ExecuteOpenDialog(std::string& FileName) override;
+
+ private:
+  void BuildControls();
+  void BindEvents();
+  bool FDestroyed = false;
+};
+
+// The main form, created by the program's start-up.
+extern TForm1* Form1;

@@ -1,0 +1,166 @@
+#pragma once
+// controlUnit: the exerciser's tool controller. It turns mouse events on the
+// drawing area into TCorvex drawing calls and keeps the screen in step.
+//
+// Two surfaces of the drawing area's size: WorkSurface holds the drawing,
+// DisplaySurface is a copy of it with the transient overlays (rubber bands,
+// markers, the arc guide, the clip frame). Every change reaches the screen in
+// two copies: ChangedArea from work to display, then DirtyArea from display
+// to the paint box.
+//
+// The program-wide state lives in one TToolController, owned by the main
+// window and shared by the tools and the window.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "surface/Corvex.h"
+#include "toolkit/graphics/Canvas.h"
+#include "toolkit/graphics/Types.h"
+
+// Tool numbers are the button numbers of the tool bar; 10 is never used.
+inline constexpr uint8_t ToolClear = 0;
+inline constexpr uint8_t ToolClipRect = 1;
+inline constexpr uint8_t ToolDot = 2;
+inline constexpr uint8_t ToolLine = 3;
+inline constexpr uint8_t ToolEllipse = 4;
+inline constexpr uint8_t ToolArc = 5;
+inline constexpr uint8_t ToolRectangle = 6;
+inline constexpr uint8_t ToolFloodFill = 7;
+inline constexpr uint8_t ToolPolygon = 8;
+inline constexpr uint8_t ToolPicture = 9;
+inline constexpr uint8_t NoTool = 11;
+
+// MouseAction values.
+inline constexpr uint8_t MousePress = 0;
+inline constexpr uint8_t MouseRelease = 1;
+inline constexpr uint8_t MouseMove = 2;
+
+// The empty sheet: pale yellow at level 3 with a grey grid every 20 pixels.
+inline constexpr TColor SheetColor = 0xE3FFFF;
+inline constexpr TColor GridColor = 0xD3D3D3;
+inline constexpr int32_t GridPitch = 20;
+
+// The sixteen points of the polygon tool at start-up.
+inline constexpr std::array<TPoint, 16> InitialPolyPoints = {{
+    {50, 250}, {100, 200}, {100, 150}, {200, 175}, {250, 50}, {300, 125}, {350, 150}, {400, 220},
+    {450, 250}, {450, 300}, {300, 350}, {300, 400}, {250, 450}, {200, 420}, {150, 350}, {150, 300},
+}};
+
+// What the controller needs of the main window.
+class TToolWindow {
+ public:
+  virtual ~TToolWindow() = default;
+  virtual TCanvas& PaintBoxCanvas() = 0;           // PaintBox1's canvas (what the screen shows)
+  virtual void InvalidatePaintBox() = 0;           // repaint PaintBox1 from DisplaySurface
+  virtual void ReleaseBtn(uint8_t BtnNr) = 0;      // mainbtn.ReleaseBtn
+  virtual int StretchModeItem() = 0;               // selected item of "stretch mode"
+  virtual bool ExecuteOpenDialog(std::string& FileName) = 0;  // OpenDialog1
+};
+
+class TToolController {
+ public:
+  explicit TToolController(TToolWindow& Window) : FWindow(Window) {}
+  TToolController(const TToolController&) = delete;
+  TToolController& operator=(const TToolController&) = delete;
+
+  // --- Surfaces: created in FormCreate, freed in FormDestroy ---
+  std::unique_ptr<TCorvex> WorkSurface;     // the drawing
+  std::unique_ptr<TCorvex> DisplaySurface;  // drawing plus overlays; shown by PaintBox1
+  std::unique_ptr<TCorvex> Picture;         // the loaded bitmap, or null
+
+  // --- Rectangles ---
+  TRect FullRect{};       // the whole drawing area
+  TRect ClipArea{};       // the user's clip rectangle (FullRect when none)
+  bool ClipActive = false;
+  TRect ChangedArea{};    // work-surface rectangle the next RestoreDisplay copies
+  TRect DirtyArea{};      // display rectangle still to be shown
+  bool DirtyPending = false;
+
+  // --- Tool selection and input ---
+  uint8_t CurrentTool = NoTool;
+  uint8_t ToolState = 0;
+  uint8_t MouseAction = 0;
+  int32_t MouseX = 0, MouseY = 0;
+
+  // --- Stored points of the shape tools ---
+  int32_t StartX = 0, StartY = 0, EndX = 0, EndY = 0;
+  int32_t ArcFromX = 0, ArcFromY = 0, ArcToX = 0, ArcToY = 0;
+  int32_t GuideX = 0, GuideY = 0;
+
+  // --- Current settings, written by the window's controls ---
+  TColor CurPenColor = clBlack;
+  uint8_t CurPenWidth = 1;
+  uint8_t CurPenLevel = 0;
+  uint8_t CurPenStyle = 0;
+  uint8_t CurArrowFlags = 0;
+  TColor CurBrushColor = clWhite;
+  uint8_t CurBrushLevel = 3;
+  bool CurBrushOn = true;
+  uint8_t CurFillSize = 0;
+  uint8_t CurFillStyle = 0;
+  uint8_t CurRectRadius = 0;
+
+  // --- Polygon tool ---
+  std::array<TPoint, 16> PolyPoints = InitialPolyPoints;
+  uint8_t PolyIndex = 0;
+  bool PolyHover = false;
+  bool PolyHoverPrev = false;
+  TRect PolyMarker{};
+
+  // --- Picture tool ---
+  uint8_t HandleCode = 0;
+  TRect HandleMarker{};
+
+  // --- Dispatcher ---
+  void DispatchMouse();
+
+  // --- Refresh machinery ---
+  void AddDirty(const TRect& R);
+  void RestoreDisplay();
+  void ShowDisplay();
+  void RefreshView();
+
+  // --- Shared operations ---
+  void ApplySettings(TCorvex& S);
+  void SetBandPen();
+  void DrawClipFrame();
+  void ClearWork();
+  void ClearAll();
+  void ClearButton();  // the "clear" button (tool 0)
+  void CancelClip();   // the "cliprect" button (tool 1)
+
+  // --- Tools ---
+  void DotTool();
+  void TwoPointTool();
+  void DrawShape(TCorvex& S);
+  void ClipTool();
+  void ArcTool();
+  void DrawArcGuide(int32_t X, int32_t Y);
+  void InflateByPenWidth(TRect& R) const;
+  void FloodFillTool();
+  void DrawPolygon();
+  void PolygonTool();
+  void DrawPointMarker(const TRect& R);
+  // Frees the loaded picture when the "picture" button is pressed again. It
+  // is kept aside until the next LoadPicture knows whether a new one loaded:
+  // a file that cannot be read leaves the earlier picture in place.
+  void FreePicture();
+  void LoadPicture();
+  void PictureTool();
+  uint8_t HandleCodeAt() const;
+  void DrawHandleMarker();
+  void EraseHandleMarker();
+
+  // Frees the surfaces and any picture (FormDestroy).
+  void FreeSurfaces();
+
+ private:
+  void ApplyStretchMode();
+  void MoveHandleEdges();
+  TCanvas& DisplayCanvas() { return DisplaySurface->Canvas(); }
+
+  TToolWindow& FWindow;
+  std::unique_ptr<TCorvex> FPreviousPicture;  // freed picture, kept until the next load settles
+};
