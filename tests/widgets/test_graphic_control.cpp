@@ -92,6 +92,22 @@ TEST(GraphicControlMouse, EnterAndLeaveFollowThePointerAcrossTheControl) {
   EXPECT_EQ(probe->Calls, (std::vector<std::string>{"enter", "move 3,4", "move 6,4", "leave"}));
 }
 
+TEST(GraphicControlMouse, ACapturedDragLeavesAndReentersAsThePointerGoes) {
+  guitest::TestForm form(200, 150);
+  auto* probe = form.Add<Probe>(50, 50, 20, 10);
+  auto* elsewhere = form.Add<TPaintBox>(100, 100, 20, 20);
+  guitest::MouseMove(probe, 3, 4);
+  guitest::MousePress(probe, 3, 4);
+  guitest::MouseMove(probe, -10, 4);  // captured: still this control's move
+  guitest::MouseMove(probe, 5, 5);
+  guitest::MouseMove(probe, 5, 25);
+  guitest::MouseRelease(probe, 5, 25);
+  guitest::MouseMove(elsewhere, 1, 1);
+  guitest::MouseMove(probe, 2, 2);
+  EXPECT_EQ(probe->Calls, (std::vector<std::string>{"enter", "move 3,4", "leave", "move -10,4", "enter", "move 5,5",
+                                                    "leave", "move 5,25", "enter", "move 2,2"}));
+}
+
 TEST(GraphicControlPaint, InvalidateRunsPaintOnceFromTheEventLoopOnAnImageErasedToTheParentColour) {
   guitest::TestForm form(100, 80);
   auto* probe = form.Add<Probe>(10, 10, 8, 4);

@@ -62,8 +62,11 @@ class CorvexGraphicWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!FControl) return;
     const QPoint p = Pixel(e);
+    // While a press holds the pointer, Qt reports entering and leaving
+    // only after the release; the control hears of it as the pointer goes.
+    SetHovered(rect().contains(p));
     TGraphicControl* c = FControl;
-    GuardedCall(c, [&] { c->MouseMove(ShiftOf(e), p.x(), p.y()); });
+    if (c) GuardedCall(c, [&] { c->MouseMove(ShiftOf(e), p.x(), p.y()); });
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     const auto button = MouseButtonFromQt(e->button());
@@ -71,21 +74,14 @@ class CorvexGraphicWidget : public QWidget {
     const QPoint p = Pixel(e);
     TGraphicControl* c = FControl;
     GuardedCall(c, [&] { c->MouseUp(*button, ShiftOf(e), p.x(), p.y()); });
+    if (e->buttons() == Qt::NoButton) SetHovered(rect().contains(p));
   }
   // Qt reports the second press of a double click twice (as a press and as
   // a double click); the press has been handled already.
   void mouseDoubleClickEvent(QMouseEvent*) override {}
 
-  void enterEvent(QEnterEvent*) override {
-    if (!FControl) return;
-    TGraphicControl* c = FControl;
-    GuardedCall(c, [&] { c->MouseEnter(); });
-  }
-  void leaveEvent(QEvent*) override {
-    if (!FControl) return;
-    TGraphicControl* c = FControl;
-    GuardedCall(c, [&] { c->MouseLeave(); });
-  }
+  void enterEvent(QEnterEvent*) override { SetHovered(true); }
+  void leaveEvent(QEvent*) override { SetHovered(false); }
 
  private:
   // The pixel under the pointer: positions are fractional on scaled
@@ -96,8 +92,23 @@ class CorvexGraphicWidget : public QWidget {
   }
   static TShiftState ShiftOf(const QMouseEvent* e) { return ShiftStateFromQt(e->modifiers(), e->buttons()); }
 
+  // One enter, then one leave, whichever of Qt's events or the pointer's
+  // moves tell it first.
+  void SetHovered(bool inside) {
+    if (inside == FHovered || !FControl) return;
+    FHovered = inside;
+    TGraphicControl* c = FControl;
+    GuardedCall(c, [&] {
+      if (inside)
+        c->MouseEnter();
+      else
+        c->MouseLeave();
+    });
+  }
+
   TGraphicControl* FControl;
   QImage FFrame;
+  bool FHovered = false;
 };
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {

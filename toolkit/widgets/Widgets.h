@@ -163,7 +163,8 @@ class CorvexGraphicWidget;
 //
 // Mouse: moves arrive with no button held too; a press captures the
 // pointer, so a drag that leaves the control keeps reporting moves and the
-// release, with negative coordinates left of or above it.
+// release, with negative coordinates left of or above it. MouseEnter and
+// MouseLeave follow the pointer, during such a drag too.
 class TGraphicControl : public TControl {
  public:
   explicit TGraphicControl(TComponent* AOwner);
