@@ -113,6 +113,8 @@ class TCorvex : public TBitmap {
 
  private:
   friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
+  void ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xstep, float ystep,
+                     uint32_t n);
   // Address of pixel (x, y); the caller has clipped (x, y) to the bitmap.
   uint32_t* PixelAt(int x, int y) const {
     return reinterpret_cast<uint32_t*>(FRowZero + 4 * static_cast<intptr_t>(x) -

@@ -83,6 +83,14 @@ inline int32_t PixelRound32(float v) {
   return int32_t(t);
 }
 
+// The quotient a / b of two integers rounded to a float. The reference
+// divides in extended precision and rounds to single; for integers of at
+// most 53 bits, dividing in double precision and rounding to single gives
+// the same float, since both wider formats carry at least 2 * 24 + 2 bits
+// and so both double roundings give the correctly rounded quotient.
+inline bool FitsDouble(int64_t v) { return v >= -(int64_t(1) << 53) && v <= (int64_t(1) << 53); }
+inline float QuotientToFloat(int64_t a, int64_t b) { return float(double(a) / double(b)); }
+
 // Writes Word over Count consecutive pixels from p under the level rule:
 // a pixel takes Word when (Word and 3) <= its own level. Word's top byte
 // must be zero. SpanUnderLevelRule is the SSE2 kernel of the span layer,
@@ -115,13 +123,30 @@ class StampRun {
   StampRun& operator=(const StampRun&) = delete;
 
   // Same pixels and errors as Surface.StampPen(x, y), deferred.
-  void Stamp(int x, int y);
+  void Stamp(int x, int y) {
+    if (FWidth != 1) return StampWide(x, y);
+    // A one-pixel pen writes its pixel at once; outside the clip it only
+    // checks its point as StampPen does (the clip lies inside 16 bits).
+    if (uint32_t(x) - uint32_t(FLeft) < FClipWidth && uint32_t(y) - uint32_t(FTop) < FClipHeight) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(FRowZero + 4 * intptr_t(x) - intptr_t(y) * FRowStride);
+      const uint32_t old = *p;
+      *p = FLevel <= (old & 3) ? FColor : old;
+    } else if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) {
+      throw ERangeError();
+    }
+  }
   // Writes every collected pixel.
   void Flush();
 
  private:
+  void StampWide(int x, int y);
   void StartSegment();
   TCorvex& FSurface;
+  uint8_t* FRowZero;
+  intptr_t FRowStride;
+  uint32_t FColor, FLevel;
+  int32_t FLeft;
+  uint32_t FClipWidth, FClipHeight;
   bool FDirect;        // no collecting: width 1 writes its pixel at once; odd masks stamp
   int32_t FWidth, FRadius;
   int32_t FTop, FBottom;  // clip rows

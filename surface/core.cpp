@@ -25,37 +25,50 @@ void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
 }
 
 // Four pixels at a time: a lane takes the word where (pixel and 3) > level
-// - 1, a signed compare that is exact for levels 0..3. Level 0 is taken by
-// every pixel, so its span is a plain fill.
+// - 1, a signed compare that is exact for levels 0..3; level 0 is taken by
+// every pixel, so its span is a plain fill. A span of four or more pixels
+// writes its first and last four with unaligned vectors and the rest with
+// aligned ones; where they overlap a pixel is written twice, which gives
+// the same word, since one word under the level rule is idempotent.
 void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
-  const __m128i word = _mm_set1_epi32(int(Word));
-  int32_t x = 0;
   const uint32_t level = Word & 3;
+  if (Count < 4) {
+    for (int32_t x = 0; x < Count; ++x)
+      if (level <= (p[x] & 3)) p[x] = Word;
+    return;
+  }
+  const __m128i word = _mm_set1_epi32(int(Word));
+  __m128i* const first = reinterpret_cast<__m128i*>(p);
+  __m128i* const last = reinterpret_cast<__m128i*>(p + Count - 4);
+  __m128i* v = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
+  __m128i* const vend =
+      reinterpret_cast<__m128i*>(reinterpret_cast<uintptr_t>(p + Count) & ~uintptr_t(15));
   if (level == 0) {
-    for (; x + 8 <= Count; x += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), word);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 4), word);
+    _mm_storeu_si128(first, word);
+    for (; v + 4 <= vend; v += 4) {
+      _mm_store_si128(v, word);
+      _mm_store_si128(v + 1, word);
+      _mm_store_si128(v + 2, word);
+      _mm_store_si128(v + 3, word);
     }
-    for (; x < Count; ++x) p[x] = Word;
+    for (; v < vend; ++v) _mm_store_si128(v, word);
+    _mm_storeu_si128(last, word);
     return;
   }
   const __m128i three = _mm_set1_epi32(3), below = _mm_set1_epi32(int(level) - 1);
-  auto blend4 = [&](uint32_t* q) {
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+  auto blend = [&](__m128i old) {
     const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q),
-                     _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old)));
+    return _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old));
   };
-  for (; x + 8 <= Count; x += 8) {
-    blend4(p + x);
-    blend4(p + x + 4);
+  _mm_storeu_si128(first, blend(_mm_loadu_si128(first)));
+  for (; v + 4 <= vend; v += 4) {
+    _mm_store_si128(v, blend(_mm_load_si128(v)));
+    _mm_store_si128(v + 1, blend(_mm_load_si128(v + 1)));
+    _mm_store_si128(v + 2, blend(_mm_load_si128(v + 2)));
+    _mm_store_si128(v + 3, blend(_mm_load_si128(v + 3)));
   }
-  if (x + 4 <= Count) {
-    blend4(p + x);
-    x += 4;
-  }
-  for (; x < Count; ++x)
-    if (level <= (p[x] & 3)) p[x] = Word;
+  for (; v < vend; ++v) _mm_store_si128(v, blend(_mm_load_si128(v)));
+  _mm_storeu_si128(last, blend(_mm_loadu_si128(last)));
 }
 
 uint32_t ColorToPixel(TColor Color) {

@@ -82,17 +82,48 @@ void TCorvex::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   } else {
     // The same steps with single-precision sums (exact, see StepSum), the
     // solid pattern without its test, and the stamps written as their union.
-    StampRun run(*this);
     const bool solid = FStyleMask == 0xFFFF;
-    for (uint32_t i = 0; i <= n; ++i) {
-      if (solid || DashStepDown(FStyleMask, r, i)) run.Stamp(px, py);
-      fx = StepSum(fx, xstep);
-      px = PixelRound32(fx);
-      fy = StepSum(fy, ystep);
-      py = PixelRound32(fy);
+    if (solid && FPenWidth == 1) {
+      ThinSolidBody(px, py, fx, fy, xstep, ystep, n);
+    } else {
+      StampRun run(*this);
+      for (uint32_t i = 0; i <= n; ++i) {
+        if (solid || DashStepDown(FStyleMask, r, i)) run.Stamp(px, py);
+        fx = StepSum(fx, xstep);
+        px = PixelRound32(fx);
+        fy = StepSum(fy, ystep);
+        py = PixelRound32(fy);
+      }
     }
   }
 
   if (heads.Begin) FillPolygon(beginHead);
   if (heads.End) FillPolygon(endHead);
+}
+
+// The body of a solid one-pixel line: every step is a stamp of one pixel,
+// written at once, with the values the loop needs kept in registers. A
+// point outside the clip raises only when it leaves 16 bits, as StampPen's
+// check of its point does.
+void TCorvex::ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xstep, float ystep,
+                            uint32_t n) {
+  uint8_t* const zero = FRowZero;
+  const intptr_t stride = FRowStride;
+  const uint32_t color = FPenColor, level = FPenLevel;
+  const uint32_t left = uint32_t(FClipRect.Left), top = uint32_t(FClipRect.Top);
+  const uint32_t width = uint32_t(FClipRect.Right - FClipRect.Left);
+  const uint32_t height = uint32_t(FClipRect.Bottom - FClipRect.Top);
+  for (uint32_t i = 0; i <= n; ++i) {
+    if (uint32_t(px) - left < width && uint32_t(py) - top < height) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(zero + 4 * intptr_t(px) - intptr_t(py) * stride);
+      const uint32_t old = *p;
+      *p = level <= (old & 3) ? color : old;
+    } else if (px < INT16_MIN || px > INT16_MAX || py < INT16_MIN || py > INT16_MAX) {
+      throw ERangeError();
+    }
+    fx = StepSum(fx, xstep);
+    px = PixelRound32(fx);
+    fy = StepSum(fy, ystep);
+    py = PixelRound32(fy);
+  }
 }

@@ -131,6 +131,13 @@ RowTable& Rows() {
 
 StampRun::StampRun(TCorvex& Surface)
     : FSurface(Surface),
+      FRowZero(Surface.FRowZero),
+      FRowStride(Surface.FRowStride),
+      FColor(Surface.FPenColor),
+      FLevel(Surface.FPenLevel),
+      FLeft(Surface.FClipRect.Left),
+      FClipWidth(uint32_t(Surface.FClipRect.Right - Surface.FClipRect.Left)),
+      FClipHeight(uint32_t(Surface.FClipRect.Bottom - Surface.FClipRect.Top)),
       FWidth(Surface.FPenWidth),
       FRadius(Surface.FPenRadius),
       FTop(Surface.FClipRect.Top),
@@ -160,7 +167,7 @@ void StampRun::StartSegment() {
   FDirY = 0;
 }
 
-void StampRun::Stamp(int x, int y) {
+void StampRun::StampWide(int x, int y) {
   // A stamp whose square lies wholly in the 16-bit range raises nothing;
   // any other goes through StampPen, which raises where it does.
   const int64_t x0 = int64_t(x) - FRadius, y0 = int64_t(y) - FRadius;
@@ -173,14 +180,7 @@ void StampRun::Stamp(int x, int y) {
     return;
   }
   if (FDirect) {
-    if (FWidth == 1) {
-      const TRect& c = FSurface.FClipRect;
-      if (y < c.Top || y >= c.Bottom || x < c.Left || x >= c.Right) return;
-      uint32_t* p = FSurface.PixelAt(x, y);
-      if (FSurface.FPenLevel <= (*p & 3)) *p = FSurface.FPenColor;
-    } else {
-      FSurface.StampPen(x, y);
-    }
+    FSurface.StampPen(x, y);
     return;
   }
   // Continue the segment, or start a new one.

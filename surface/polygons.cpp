@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "surface/Corvex.h"
+#include "surface/CorvexInternal.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -26,6 +27,8 @@ TCorvex::Crossing TCorvex::EdgeCrossing(const Edge& A, const Edge& B) {
   const int64_t ex = int64_t(B.X) - A.X, ey = int64_t(B.Y) - A.Y;
   const int64_t tn = Sub64(Mul64(ex, B.DY), Mul64(ey, B.DX));
   const int64_t un = Sub64(Mul64(ex, A.DY), Mul64(ey, A.DX));
+  if (!UseReference() && FitsDouble(d) && FitsDouble(tn) && FitsDouble(un))
+    return {true, QuotientToFloat(tn, d), QuotientToFloat(un, d)};
   return {true, float((long double)tn / d), float((long double)un / d)};
 }
 
@@ -50,10 +53,19 @@ void TCorvex::FillTriangle(const Edge& A, const Edge& B) {
   const float s13 = slope(x1, y1, x3, y3), s12 = slope(x1, y1, x2, y2), s23 = slope(x2, y2, x3, y3);
   float xb = float(x1);
   float xa = y2 != y1 ? float(x1) : float(x2);
+  if (UseReference()) {
+    for (int32_t y = y1; y <= y3; ++y) {
+      HSpan(Round<int32_t>(xb), y, Round<int32_t>(xa), FBrushColor);
+      xb = float((long double)xb + s13);
+      xa = float((long double)xa + (y < y2 ? s12 : s23));
+    }
+    return;
+  }
+  // The same rows with single-precision sums, which are exact (StepSum).
   for (int32_t y = y1; y <= y3; ++y) {
-    HSpan(Round<int32_t>(xb), y, Round<int32_t>(xa), FBrushColor);
-    xb = float((long double)xb + s13);
-    xa = float((long double)xa + (y < y2 ? s12 : s23));
+    HSpan(PixelRound32(xb), y, PixelRound32(xa), FBrushColor);
+    xb = StepSum(xb, s13);
+    xa = StepSum(xa, y < y2 ? s12 : s23);
   }
 }
 

@@ -143,7 +143,8 @@ std::string RandomPenLine(TCorvex& s, std::mt19937& g) {
 std::string RandomSpans(TCorvex& s, std::mt19937& g) {
   std::string what = "HSpan";
   for (int k = 0; k < 8; ++k) {
-    const int x1 = Coordinate(g, s.Width()), y = Pick(g, -2, s.Height() + 1), x2 = Coordinate(g, s.Width());
+    const int x1 = Coordinate(g, s.Width()), y = Pick(g, -2, s.Height() + 1);
+    const int x2 = g() % 2 ? x1 + Pick(g, -9, 9) : Coordinate(g, s.Width());  // short ones too
     const uint32_t color = g() & 0x00FFFFFF;  // every level
     what += Args("", {x1, y, x2, int(color)});
     s.HSpan(x1, y, x2, color);
