@@ -74,7 +74,9 @@ class CorvexGraphicWidget : public QWidget {
     const QPoint p = Pixel(e);
     TGraphicControl* c = FControl;
     GuardedCall(c, [&] { c->MouseUp(*button, ShiftOf(e), p.x(), p.y()); });
-    if (e->buttons() == Qt::NoButton) SetHovered(rect().contains(p));
+    // Released outside: the pointer has left. (A release never enters: the
+    // pointer got here by a move, which did.)
+    if (e->buttons() == Qt::NoButton && !rect().contains(p)) SetHovered(false);
   }
   // Qt reports the second press of a double click twice (as a press and as
   // a double click); the press has been handled already.
