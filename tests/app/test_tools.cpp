@@ -16,7 +16,7 @@ TEST_F(Exerciser, ALineDragShowsTheBandAndDrawsTheLineAtTheLastMovesPoint) {
   EXPECT_EQ(CountDifferences(*band1, Display()), 0);
   EXPECT_EQ(CountDifferences(*band1, Screen()), 0);
   EXPECT_EQ(CountDifferences(*sheet, Work()), 0) << "the work surface waits for the release";
-  Move(200, 150);
+  Move(197, 153);  // the last move: (200, 150)
   auto band2 = CopyOf(*sheet);
   band2->Line(100, 100, 200, 150);
   EXPECT_EQ(CountDifferences(*band2, Display()), 0) << "the first band is wiped";
