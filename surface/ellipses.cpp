@@ -29,6 +29,22 @@ using namespace checked;
 
 namespace {
 
+// trunc(sqrt(m) * ratio + bias) for 0 <= m < 2^21 and a ratio of at most
+// 1000, where sqrt(m) * ratio is at most 1000: the reference computes it in
+// extended precision, and in double precision the value lies within 1e-12
+// of it (both are within that of the real value). So both truncate to the
+// same integer unless the double value lies within 1e-9 of an integer;
+// there the extended computation, `exact`, decides.
+template <class Exact>
+int32_t TruncOfRoot(int32_t m, float ratio, double bias, Exact exact) {
+  if (m < 0 || !(ratio <= 1000.0f)) return exact();
+  const double v = std::sqrt(double(m)) * double(ratio) + bias;
+  const int64_t whole = int64_t(v);
+  const double fraction = v - double(whole);
+  if (fraction < 1e-9 || fraction > 1 - 1e-9) return exact();
+  return int32_t(whole);
+}
+
 enum class Region : uint8_t { Top = 0, Left = 1, Bottom = 2, Right = 3 };
 
 struct Place {
@@ -62,6 +78,29 @@ struct EllipseWalk {
   }
 
   int32_t Places() const { return 4 * (X0 + Y0); }
+
+  // ArcPoint's offsets computed in double precision, where the offsets are
+  // the same (see TruncOfRoot).
+  TPoint FastArcPoint(Place p) const {
+    const int32_t v = p.position;
+    switch (p.region) {
+      case Region::Top:
+      case Region::Bottom: {
+        const int32_t y = TruncOfRoot(a2 - v * v, yPerX, 0.25, [&] {
+          return Trunc<int32_t>(std::sqrt((long double)(a2 - v * v)) * yPerX + 0.25L);
+        });
+        return {v, p.region == Region::Top ? -y : y};
+      }
+      case Region::Left:
+      case Region::Right: {
+        const int32_t x = TruncOfRoot(b2 - v * v, xPerY, 0.25, [&] {
+          return Trunc<int32_t>(std::sqrt((long double)(b2 - v * v)) * xPerY + 0.25L);
+        });
+        return {p.region == Region::Left ? -x : x, v};
+      }
+    }
+    return {0, 0};
+  }
 
   // Offset of a place from the centre. The bias is 0.25, not one half.
   TPoint ArcPoint(Place p) const {
@@ -191,8 +230,11 @@ void TCorvex::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (!e.Drawable()) return;
     const float b2 = float(e.ry * e.ry);
     const float q = float((long double)e.rx / e.ry);
+    const bool fast = !UseReference();
     for (int32_t i = -e.ry; i <= e.ry; ++i) {
-      const int32_t w = Trunc<int32_t>(std::sqrt((long double)b2 - (long double)i * i) * q);
+      auto exact = [&] { return Trunc<int32_t>(std::sqrt((long double)b2 - (long double)i * i) * q); };
+      // b2 is a float holding an integer below 2^20, so b2 - i * i is exact.
+      const int32_t w = fast ? TruncOfRoot(int32_t(b2) - i * i, q, 0.0, exact) : exact();
       HSpan(Sub(e.cx, w), Add(e.cy, i), Add(e.cx, w), FBrushColor);
     }
   }
@@ -267,12 +309,26 @@ void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int
   // The walk stamps every place from the start up to, not including, the
   // end; equal places make a whole turn. It never runs longer than a turn.
   Place place = start;
-  for (int32_t i = 0; i < e.Places(); ++i) {
-    const TPoint p = e.ArcPoint(place);
-    if (DashStepDown(FStyleMask, r, uint32_t(i))) StampPen(Add(e.cx, p.X), Add(e.cy, p.Y));
-    if (singleStep) break;
-    e.StepForward(place);
-    if (place == end) break;
+  if (UseReference()) {
+    for (int32_t i = 0; i < e.Places(); ++i) {
+      const TPoint p = e.ArcPoint(place);
+      if (DashStepDown(FStyleMask, r, uint32_t(i))) StampPen(Add(e.cx, p.X), Add(e.cy, p.Y));
+      if (singleStep) break;
+      e.StepForward(place);
+      if (place == end) break;
+    }
+  } else {
+    // The same walk with the offsets in double precision, the solid
+    // pattern without its test, and the stamps written as their union.
+    StampRun run(*this);
+    const bool solid = FStyleMask == 0xFFFF;
+    for (int32_t i = 0; i < e.Places(); ++i) {
+      const TPoint p = e.FastArcPoint(place);
+      if (solid || DashStepDown(FStyleMask, r, uint32_t(i))) run.Stamp(Add(e.cx, p.X), Add(e.cy, p.Y));
+      if (singleStep) break;
+      e.StepForward(place);
+      if (place == end) break;
+    }
   }
 
   if (drawBegin) FillPolygon(beginHead);

@@ -174,6 +174,23 @@ std::string RandomPolygon(TCorvex& s, std::mt19937& g) {
   return what;
 }
 
+// Ellipses and arcs on boxes around the surface, now and then at the radius
+// limit of 1000 or beyond it.
+std::string RandomEllipse(TCorvex& s, std::mt19937& g) {
+  auto corner = [&](int size) {
+    if (size == 32767) return Coordinate(g, size);  // at the edge of the 16-bit range
+    return g() % 8 == 0 ? Pick(g, -1100, 1100) : Pick(g, -20, size + 20);
+  };
+  const int x1 = corner(s.Width()), y1 = corner(s.Height()), x2 = corner(s.Width()), y2 = corner(s.Height());
+  if (g() % 3 == 0) {
+    s.Ellipse(x1, y1, x2, y2);
+    return Args("Ellipse", {x1, y1, x2, y2, s.PenWidth(), s.StyleMask(), s.BrushEnabled});
+  }
+  const TPoint a = Near(s, g), b = g() % 4 == 0 ? a : Near(s, g);
+  s.Arc(x1, y1, x2, y2, a.X, a.Y, b.X, b.Y);
+  return Args("Arc", {x1, y1, x2, y2, a.X, a.Y, b.X, b.Y, s.PenWidth(), s.StyleMask(), s.ArrowFlags});
+}
+
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
@@ -197,4 +214,10 @@ TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
 
 TEST(FastPaths, PolygonsMatchTheReference) {
   ExpectSamePaths("Polygon", Placement::Small, 1500, RandomPolygon);
+}
+
+TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
+  ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse);
+  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 150, RandomEllipse);
+  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 150, RandomEllipse);
 }
