@@ -28,7 +28,7 @@ void TCanvas::FillRect(const TRect& rect) {
     uint32_t* row = FBitmap.ScanLine(y);
     std::fill(row + r.Left, row + r.Right, word);
   }
-  Changed();
+  Changed(r);
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) {
@@ -39,6 +39,13 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
   const TRect d = ClipToBitmap(dest, FBitmap.Width(), FBitmap.Height());
   if (IsEmpty(d)) return;
   bool wrote = false;
+  TRect written{d.Right, d.Bottom, d.Left, d.Top};  // grows to what was written
+  auto wroteRow = [&](int64_t y, int64_t left, int64_t right) {
+    written.Left = std::min<int32_t>(written.Left, int32_t(left));
+    written.Right = std::max<int32_t>(written.Right, int32_t(right));
+    written.Top = std::min<int32_t>(written.Top, int32_t(y));
+    written.Bottom = std::max<int32_t>(written.Bottom, int32_t(y + 1));
+  };
   if (dw == sw && dh == sh) {
     // Plain copy: clip the destination so that its source stays inside too.
     const int64_t left = std::max<int64_t>(d.Left, int64_t(dest.Left) - source.Left);
@@ -49,6 +56,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
       const int64_t sy = y - dest.Top + source.Top;
       const uint32_t* from = src.ScanLine(int32_t(sy)) + (left - dest.Left + source.Left);
       std::copy(from, from + (right - left), FBitmap.ScanLine(int32_t(y)) + left);
+      wroteRow(y, left, right);
       wrote = true;
     }
   } else {
@@ -62,11 +70,12 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
         const int64_t sx = source.Left + ((int64_t(x) - dest.Left) * sw) / dw;
         if (sx < 0 || sx >= src.Width()) continue;
         to[x] = from[sx] & 0x00FFFFFFu;
+        wroteRow(y, x, x + 1);
         wrote = true;
       }
     }
   }
-  if (wrote) Changed();
+  if (wrote) Changed(written);
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
@@ -85,5 +94,5 @@ TColor TCanvas::GetPixel(int32_t x, int32_t y) const {
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {
   if (x < 0 || y < 0 || x >= FBitmap.Width() || y >= FBitmap.Height()) return;
   FBitmap.ScanLine(y)[x] = TColorToPixelWord(color);
-  Changed();
+  Changed(Rect(x, y, x + 1, y + 1));
 }
