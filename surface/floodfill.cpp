@@ -2,7 +2,10 @@
 // search needs no memory beyond the bitmap: it keeps its marks and its way
 // back in the top byte of each pixel word inside ClipRect, and the paint
 // pass clears that byte again.
+#include <emmintrin.h>
+
 #include "surface/Corvex.h"
+#include "surface/CorvexInternal.h"
 #include "toolkit/graphics/Checked.h"
 
 namespace {
@@ -26,6 +29,10 @@ void TCorvex::FloodFill(int X, int Y) {
   const int16_t seedX = checked::ToInt16(X), seedY = checked::ToInt16(Y);
   const TRect clip = FClipRect;
   if (seedX < clip.Left || seedX >= clip.Right || seedY < clip.Top || seedY >= clip.Bottom) return;
+  if (!UseReference()) {
+    FastFloodFill(seedX, seedY);
+    return;
+  }
 
   // Rows are contiguous words, bottom-up: one row up is Width words higher.
   const ptrdiff_t rowWords = Width();
@@ -102,6 +109,163 @@ void TCorvex::FloodFill(int X, int Y) {
       else
         *p &= kColourBits;
       if (++col24 == 24) col24 = 0;
+    }
+    if (++row24 == 24) row24 = 0;
+  }
+}
+
+// --- The fast path ---
+//
+// The same three steps. Marking and painting run four pixels at a time.
+// The search reaches the same set, every free pixel 4-connected to the
+// seed, a run at a time instead of a pixel at a time: a run is a maximal
+// row of free pixels; it is filled whole, then the rows above and below it
+// are scanned for free pixels, each of which starts a child run. The way
+// back is kept in the pixels as well: the pixel by which a child run was
+// entered carries EntryBit, and ParentBelowBit when its parent lies one
+// row down. Returning, the parent's extent is found again from the entry
+// column (its filled pixels are bounded by walls), and its scan goes on
+// after that column.
+
+namespace {
+
+constexpr uint32_t EntryBit = 0x04000000u;
+constexpr uint32_t ParentBelowBit = 0x01000000u;
+
+// Marks four pixels: the top byte cleared, BlockedBit on level 0.
+inline __m128i MarkWalls(__m128i v) {
+  const __m128i colour = _mm_and_si128(v, _mm_set1_epi32(int(kColourBits)));
+  const __m128i wall = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(3)), _mm_setzero_si128());
+  return _mm_or_si128(colour, _mm_and_si128(wall, _mm_set1_epi32(int(BlockedBit))));
+}
+
+// The free pixels around p, maximal in its row, filled; first and last.
+inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
+  uint32_t* l = p;
+  while (!(l[-1] & BlockedBit)) --l;
+  uint32_t* r = p;
+  while (!(r[1] & BlockedBit)) ++r;
+  for (uint32_t* q = l; q <= r; ++q) *q |= BlockedBit | FilledBit;
+  first = l;
+  last = r;
+}
+
+// The first pixel of [from, to] whose neighbour at `offset` is free, or null.
+inline uint32_t* FirstFreeNeighbour(uint32_t* from, uint32_t* to, ptrdiff_t offset) {
+  uint32_t* q = from + offset;
+  uint32_t* const end = to + offset;
+  const __m128i blocked = _mm_set1_epi32(int(BlockedBit));
+  for (; q + 3 <= end; q += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, blocked), blocked)) != 0xFFFF) break;
+  }
+  for (; q <= end; ++q)
+    if (!(*q & BlockedBit)) return q - offset;
+  return nullptr;
+}
+
+}  // namespace
+
+void TCorvex::FastFloodFill(int seedX, int seedY) {
+  const TRect clip = FClipRect;
+  const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
+
+  // Walls: the ring, and level 0 inside it.
+  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+    uint32_t* p = PixelAt(clip.Left, y);
+    uint32_t* const end = p + (clip.Right - clip.Left);
+    if (y == clip.Top || y == clip.Bottom - 1) {
+      for (; p < end; ++p) *p = (*p & kColourBits) | BlockedBit;
+      continue;
+    }
+    *p = (*p & kColourBits) | BlockedBit;
+    ++p;
+    uint32_t* const inner = end - 1;  // the right column of the ring
+    for (; p + 4 <= inner; p += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       MarkWalls(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    for (; p < inner; ++p) *p = (*p & kColourBits) | ((*p & 3) == 0 ? BlockedBit : 0);
+    if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
+  }
+
+  // Search, run by run.
+  uint32_t* seed = PixelAt(seedX, seedY);
+  if (!(*seed & BlockedBit)) {
+    uint32_t *first, *last;
+    FillRun(seed, first, last);
+    *seed |= SeedBit;
+    bool above = true;  // which neighbour row of the current run is scanned
+    uint32_t* from = first;
+    for (;;) {
+      uint32_t* found = FirstFreeNeighbour(from, last, above ? up : down);
+      if (found) {
+        uint32_t* entry = found + (above ? up : down);
+        FillRun(entry, first, last);
+        *entry |= EntryBit | (above ? ParentBelowBit : 0);
+        above = true;
+        from = first;
+        continue;
+      }
+      if (above) {
+        above = false;
+        from = first;
+        continue;
+      }
+      // The run is done: back to its parent, or the end at the seed's run.
+      uint32_t* entry = first;
+      while (!(*entry & (EntryBit | SeedBit))) ++entry;
+      if (*entry & SeedBit) break;
+      const bool parentBelow = *entry & ParentBelowBit;
+      uint32_t* parent = entry + (parentBelow ? down : up);
+      first = parent;
+      while (first[-1] & FilledBit) --first;
+      last = parent;
+      while (last[1] & FilledBit) ++last;
+      above = parentBelow;  // the parent was scanning the row the child lies in
+      from = parent + 1;
+      if (from > last) {
+        if (above) {
+          above = false;
+          from = first;
+        } else {
+          from = last + 1;  // nothing left to scan: the next pass returns
+        }
+      }
+    }
+  }
+
+  // Paint: filled pixels whose pattern bit is set take the brush; every
+  // other pixel only loses its marks. The pattern of a row is laid out as
+  // lane masks from the clip's left column on, so that the vector starting
+  // at column Left + 4k reads lanes 4k mod period onwards.
+  const int period = FillSize == 1 ? 24 : 8;
+  const __m128i brush = _mm_set1_epi32(int(FBrushColor));
+  const __m128i filled = _mm_set1_epi32(int(FilledBit));
+  const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
+  int row24 = clip.Top % 24;
+  const int col0 = clip.Left % period;
+  alignas(16) uint32_t lanes[24 + 4];
+  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+    const uint32_t bits = FillSize == 1 ? FPattern24[row24] : FPattern8[y % 8];
+    for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
+    uint32_t* p = PixelAt(clip.Left, y);
+    const int32_t count = clip.Right - clip.Left;
+    int32_t x = 0;
+    int phase = 0;
+    for (; x + 4 <= count; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+      const __m128i pattern = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + phase));
+      const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v, filled), filled), pattern);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
+                       _mm_or_si128(_mm_and_si128(take, brush),
+                                    _mm_andnot_si128(take, _mm_and_si128(v, colourBits))));
+      phase += 4;
+      if (phase >= period) phase -= period;
+    }
+    for (; x < count; ++x) {
+      const bool take = (p[x] & FilledBit) && lanes[phase];
+      p[x] = take ? FBrushColor : p[x] & kColourBits;
+      if (++phase == period) phase = 0;
     }
     if (++row24 == 24) row24 = 0;
   }

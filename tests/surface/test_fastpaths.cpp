@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -191,6 +192,29 @@ std::string RandomEllipse(TCorvex& s, std::mt19937& g) {
   return Args("Arc", {x1, y1, x2, y2, a.X, a.Y, b.X, b.Y, s.PenWidth(), s.StyleMask(), s.ArrowFlags});
 }
 
+// A flood fill on walls of every density, with lines of walls now and then,
+// seeded inside and outside the clip and on its ring.
+std::string RandomFloodFill(TCorvex& s, std::mt19937& g) {
+  const int density = std::array<int, 5>{0, 2, 10, 40, 25}[g() % 5];  // per cent of walls
+  if (density != 25) {  // 25: the random levels of the surface as they are
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) {
+        uint32_t& p = s.ScanLine(y)[x];
+        p = int(g() % 100) < density ? p & ~3u : p | uint32_t(1 + g() % 3);
+      }
+  }
+  for (int k = int(g() % 6); k > 0; --k) {  // wall lines
+    const int x = Pick(g, 0, s.Width() - 1), y = Pick(g, 0, s.Height() - 1);
+    if (g() % 2)
+      for (int i = 0; i < s.Width(); ++i) s.ScanLine(y)[i] &= ~3u;
+    else
+      for (int i = 0; i < s.Height(); ++i) s.ScanLine(i)[x] &= ~3u;
+  }
+  const int x = Pick(g, -2, s.Width() + 1), y = Pick(g, -2, s.Height() + 1);
+  s.FloodFill(x, y);
+  return Args("FloodFill", {x, y, density, s.FillStyle(), s.FillSize});
+}
+
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
@@ -220,4 +244,8 @@ TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
   ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse);
   ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 150, RandomEllipse);
   ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 150, RandomEllipse);
+}
+
+TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
+  ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill);
 }
