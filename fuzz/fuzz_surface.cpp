@@ -12,10 +12,14 @@
 //   - every top byte is zero;
 //   - ClipRect lies inside the bitmap and is not empty (a surface without
 //     pixels has an empty one), RowZero/RowStride address the store;
-//   - a clipped operation changed no pixel outside ClipRect;
+//   - a clipped operation changed no pixel outside ClipRect, obeyed the
+//     level rule, and (Dot, Line, Polygon, Ellipse, Arc, Rectangle, with
+//     coordinates within +-2048) changed nothing outside the ChangedRect it
+//     reports;
 //   - PutPicture left its source untouched.
 // Set CORVEX_FUZZ_TRACE=1 to print every decoded call.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -175,17 +179,30 @@ void CheckSurface(const TCorvex& s, const char* which, const std::string& call) 
   }
 }
 
-// Nothing outside ClipRect changed (same size before and after).
-void CheckClipped(const TCorvex& s, const std::vector<uint32_t>& before, const std::string& call) {
-  const TRect& c = s.ClipRect();
+bool Inside(const TRect& r, int32_t x, int32_t y) {
+  return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// A drawing call (same size before and after) changed no pixel outside
+// ClipRect, none over a pixel of a lower level number when it obeys the
+// level rule, and none outside ChangedRect when it reports one.
+void CheckClipped(const TCorvex& s, const std::vector<uint32_t>& before, bool levelRule, bool reportsChange,
+                  const std::string& call) {
+  const TRect& clip = s.ClipRect();
+  const TRect& changed = s.ChangedRect();
   const int32_t w = s.Width();
   for (int32_t y = 0; y < s.Height() && w > 0; ++y) {
     const uint32_t* row = s.ScanLine(y);
     for (int32_t x = 0; x < w; ++x) {
-      const bool inside = x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom;
-      if (!inside && row[x] != before[size_t(y) * size_t(w) + size_t(x)])
-        Finding("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") outside ClipRect " +
-                RectText(c) + " changed by " + call);
+      const uint32_t was = before[size_t(y) * size_t(w) + size_t(x)], now = row[x];
+      if (now == was) continue;
+      const std::string at = "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") ";
+      if (!Inside(clip, x, y)) Finding(at + "outside ClipRect " + RectText(clip) + " changed by " + call);
+      if (levelRule && (now & 3) > (was & 3))
+        Finding(at + "of level " + std::to_string(was & 3) + " overwritten at level " +
+                std::to_string(now & 3) + " by " + call);
+      if (reportsChange && !Inside(changed, x, y))
+        Finding(at + "outside ChangedRect " + RectText(changed) + " changed by " + call);
     }
   }
 }
@@ -197,14 +214,15 @@ bool PictureAffordable(const TCorvex& dest, const TRect& d, const TRect& s) {
   const long double dw = std::fabs((long double)d.Right - d.Left), dh = std::fabs((long double)d.Bottom - d.Top);
   const long double sw = std::fabs((long double)s.Right - s.Left), sh = std::fabs((long double)s.Bottom - s.Top);
   if (sw == 0 || sh == 0) return true;
-  const long double sx = dw / sw, sy = dh / sh;
+  // The output size as the copy computes it: the scale factors are floats.
+  const float sx = float(dw / sw), sy = float(dh / sh);
   long double W = dw, H = dh;
   if (dest.StretchMode == 0) {
-    const long double scale = std::min(sx, sy);
-    W = std::floor(sw * scale);
-    H = std::floor(sh * scale);
+    const float scale = std::min(sx, sy);
+    W = std::trunc(sw * scale);
+    H = std::trunc(sh * scale);
   }
-  if (W > 65536 || H > 65536 || W < 1 || H < 1) return true;
+  if (W > 65535 || H > 65535 || W < 1 || H < 1) return true;
   return (W + sw + 2) * (H + sh + 2) <= 4 * kPixelBudget;
 }
 
@@ -225,8 +243,12 @@ class Session {
     for (int32_t y = 0; y < s.Height() && s.Width() > 0; ++y) std::fill_n(s.ScanLine(y), s.Width(), word);
   }
 
-  int32_t X(const TCorvex& s) { return Coord(in, s.Width()); }
-  int32_t Y(const TCorvex& s) { return Coord(in, s.Height()); }
+  int32_t X(const TCorvex& s) { return Widest(Coord(in, s.Width())); }
+  int32_t Y(const TCorvex& s) { return Widest(Coord(in, s.Height())); }
+  int32_t Widest(int32_t v) {
+    widest = std::max(widest, std::abs(int64_t(v)));
+    return v;
+  }
   TRect AnyRect(const TCorvex& s) { return TRect{X(s), Y(s), X(s), Y(s)}; }
 
   static std::string Args(std::initializer_list<int64_t> v) {
@@ -237,6 +259,7 @@ class Session {
   }
 
   void Step() {
+    widest = 0;
     const uint8_t code = in.Byte();
     TCorvex& t = (code & 0x80) ? source : drawing;
     const char* which = (code & 0x80) ? "source" : "drawing";
@@ -244,7 +267,16 @@ class Session {
     Kind kind = kClipped;
     std::vector<uint32_t> before;
     std::vector<uint32_t> sourceBefore;
-    auto snapshot = [&] { before = Pixels(t); };
+    bool levelRule = false, reportsChange = false;
+    // Before a clipped drawing call: whether its writes obey the level rule,
+    // and whether it reports them in ChangedRect.
+    auto snapshot = [&](bool obeysLevels, bool reports) {
+      before = Pixels(t);
+      levelRule = obeysLevels;
+      reportsChange = reports;
+    };
+    bool returned = false;
+    const auto started = std::chrono::steady_clock::now();
     try {
       switch ((code & 0x7F) % 30) {
         case 0: {
@@ -356,7 +388,7 @@ class Session {
           const uint32_t c = in.U32();
           call = "HSpan" + Args({x1, y, x2, c});
           Trace(which, call);
-          snapshot();
+          snapshot(true, false);
           t.HSpan(x1, y, x2, c);
           break;
         }
@@ -365,7 +397,7 @@ class Session {
           const uint32_t c = in.U32();
           call = "VSpan" + Args({x, y1, y2, c});
           Trace(which, call);
-          snapshot();
+          snapshot(true, false);
           t.VSpan(x, y1, y2, c);
           break;
         }
@@ -382,7 +414,7 @@ class Session {
           const int x = X(t), y = Y(t);
           call = "StampPen" + Args({x, y});
           Trace(which, call);
-          snapshot();
+          snapshot(true, false);
           t.StampPen(x, y);
           break;
         }
@@ -390,7 +422,7 @@ class Session {
           const int32_t x = X(t), y = Y(t);
           call = "Dot" + Args({x, y});
           Trace(which, call);
-          snapshot();
+          snapshot(true, true);
           t.Dot(x, y);
           break;
         }
@@ -398,7 +430,7 @@ class Session {
           const int x1 = X(t), y1 = Y(t), x2 = X(t), y2 = Y(t);
           call = "PenLine" + Args({x1, y1, x2, y2});
           Trace(which, call);
-          snapshot();
+          snapshot(true, false);
           t.PenLine(x1, y1, x2, y2);
           break;
         }
@@ -406,7 +438,7 @@ class Session {
           const int32_t x1 = X(t), y1 = Y(t), x2 = X(t), y2 = Y(t);
           call = "Line" + Args({x1, y1, x2, y2});
           Trace(which, call);
-          snapshot();
+          snapshot(true, true);
           t.Line(x1, y1, x2, y2);
           break;
         }
@@ -421,7 +453,7 @@ class Session {
           }
           call += ")";
           Trace(which, call);
-          snapshot();
+          snapshot(true, !fill);
           if (fill)
             t.FillPolygon(points);
           else
@@ -442,7 +474,7 @@ class Session {
           const int32_t x1 = X(t), y1 = Y(t), x2 = X(t), y2 = Y(t);
           call = "Ellipse" + Args({x1, y1, x2, y2});
           Trace(which, call);
-          snapshot();
+          snapshot(true, true);
           t.Ellipse(x1, y1, x2, y2);
           break;
         }
@@ -451,7 +483,7 @@ class Session {
           for (int i = 0; i < 8; ++i) v[i] = i % 2 ? Y(t) : X(t);
           call = "Arc" + Args({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
           Trace(which, call);
-          snapshot();
+          snapshot(true, true);
           t.Arc(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
           break;
         }
@@ -460,7 +492,7 @@ class Session {
           const int r = AnyInt(in);
           call = "Rectangle" + Args({x1, y1, x2, y2, r});
           Trace(which, call);
-          snapshot();
+          snapshot(true, true);
           t.Rectangle(x1, y1, x2, y2, r);
           break;
         }
@@ -468,7 +500,7 @@ class Session {
           const int x = X(t), y = Y(t);
           call = "FloodFill" + Args({x, y});
           Trace(which, call);
-          snapshot();
+          snapshot(false, false);
           t.FloodFill(x, y);
           break;
         }
@@ -513,6 +545,7 @@ class Session {
           break;
         }
       }
+      returned = true;
     } catch (const EOutOfResources& e) {
       if (kind != kSize) Finding(call + " raised EOutOfResources: " + e.Message);
     } catch (const ERangeError&) {
@@ -523,7 +556,17 @@ class Session {
     } catch (...) {
       Finding(call + " raised an unknown exception");
     }
-    if (kind == kClipped && !before.empty()) CheckClipped(t, before, call);
+    if (kTrace)
+      std::fprintf(stderr, "  %lld us\n",
+                   (long long)std::chrono::duration_cast<std::chrono::microseconds>(
+                       std::chrono::steady_clock::now() - started).count());
+    // Lines step their points in single precision from the start, so on
+    // very long lines the drift carries the last stamps a few pixels past the
+    // end point, and past ChangedRect, which is taken from the end points.
+    // Within +-kExact the drift stays below half a pixel.
+    constexpr int64_t kExact = 2048;
+    if (kind == kClipped && !before.empty())
+      CheckClipped(t, before, levelRule, reportsChange && returned && widest <= kExact, call);
     CheckSurface(drawing, "drawing", call);
     CheckSurface(source, "source", call);
   }
@@ -534,6 +577,7 @@ class Session {
 
   Input& in;
   TCorvex drawing, source;
+  int64_t widest = 0;  // the largest coordinate magnitude of the current call
 };
 
 }  // namespace

@@ -65,10 +65,10 @@ wait
 found=0
 for target in "${selected[@]}"; do
   dir="$WORK/$target"
-  runs="$(grep -h 'stat::number_of_executed_units' "$dir/log" | awk '{s += $2} END {print s + 0}')"
+  runs="$(awk '/stat::number_of_executed_units/ {s += $2} END {print s + 0}' "$dir/log")"
   # Fork mode reports its total in its last status line instead.
   if [[ "$runs" == 0 ]]; then
-    runs="$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#')"
+    runs="$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#' || true)"
   fi
   echo "$target: ${runs:-0} executions in ${SECONDS_EACH} s (log: $dir/log)"
   for artifact in "$dir/artifacts/"*; do
