@@ -139,13 +139,34 @@ inline __m128i MarkWalls(__m128i v) {
   return _mm_or_si128(colour, _mm_and_si128(wall, _mm_set1_epi32(int(BlockedBit))));
 }
 
+// The nearest pixel right (Step 1) or left (Step -1) of p that has one of
+// `bits` set (Set) or none of them (!Set), four pixels at a time. The caller knows that one lies in p's row:
+// the ring, or a wall. Rows of runs lie inside the ring, so a vector that
+// reaches past the ring reads words of the neighbouring row of the store,
+// which never changes the result.
+template <int Step, bool Set>
+inline uint32_t* Nearest(uint32_t* p, uint32_t bits) {
+  const __m128i b = _mm_set1_epi32(int(bits));
+  uint32_t* q = p + Step;
+  for (;; q += 4 * Step) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
+    int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, b), _mm_setzero_si128())));
+    if (Set) mask ^= 15;
+    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
+  }
+}
+
 // The free pixels around p, maximal in its row, filled; first and last.
 inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
-  uint32_t* l = p;
-  while (!(l[-1] & BlockedBit)) --l;
-  uint32_t* r = p;
-  while (!(r[1] & BlockedBit)) ++r;
-  for (uint32_t* q = l; q <= r; ++q) *q |= BlockedBit | FilledBit;
+  uint32_t* l = Nearest<-1, true>(p, BlockedBit) + 1;
+  uint32_t* r = Nearest<+1, true>(p, BlockedBit) - 1;
+  const __m128i marks = _mm_set1_epi32(int(BlockedBit | FilledBit));
+  uint32_t* q = l;
+  for (; q + 3 <= r; q += 4) {
+    __m128i* v = reinterpret_cast<__m128i*>(q);
+    _mm_storeu_si128(v, _mm_or_si128(_mm_loadu_si128(v), marks));
+  }
+  for (; q <= r; ++q) *q |= BlockedBit | FilledBit;
   first = l;
   last = r;
 }
@@ -217,12 +238,13 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
       if (*entry & SeedBit) break;
       const bool parentBelow = *entry & ParentBelowBit;
       uint32_t* parent = entry + (parentBelow ? down : up);
-      first = parent;
-      while (first[-1] & FilledBit) --first;
-      last = parent;
-      while (last[1] & FilledBit) ++last;
+      uint32_t* const childLast = last;
+      first = Nearest<-1, false>(parent, FilledBit) + 1;
+      last = Nearest<+1, false>(parent, FilledBit) - 1;
       above = parentBelow;  // the parent was scanning the row the child lies in
-      from = parent + 1;
+      // The scan goes on after the child run: the pixels beside the child's
+      // are the child's own, filled.
+      from = parent + (childLast - entry) + 1;
       if (from > last) {
         if (above) {
           above = false;
