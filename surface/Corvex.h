@@ -114,6 +114,8 @@ class TCorvex : public TBitmap {
  private:
   friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
   void FastFloodFill(int seedX, int seedY);  // the fast path of FloodFill
+  void FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src, int32_t W,
+                      int32_t H, float s, float area, float step);  // and of PutPicture
   void ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xstep, float ystep,
                      uint32_t n);
   // Address of pixel (x, y); the caller has clipped (x, y) to the bitmap.

@@ -215,6 +215,46 @@ std::string RandomFloodFill(TCorvex& s, std::mt19937& g) {
   return Args("FloodFill", {x, y, density, s.FillStyle(), s.FillSize});
 }
 
+// A picture copy from a random source (top bytes not always zero) between
+// random rectangles, often at exact ratios: the same size, halving, or a
+// reduction by another power of two.
+std::string RandomPicture(TCorvex& s, std::mt19937& g) {
+  TCorvex source;
+  source.SetWidth(Pick(g, 1, 90));
+  source.SetHeight(Pick(g, 1, 70));
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
+  s.StretchMode = uint8_t(g() % 3);
+  const int sl = Pick(g, -8, source.Width()), st = Pick(g, -8, source.Height());
+  int sw = Pick(g, 0, source.Width() + 8), sh = Pick(g, 0, source.Height() + 8);
+  int dw, dh;
+  switch (g() % 4) {
+    case 0: {  // a reduction by 2^m, or the same size
+      const int m = Pick(g, 0, 3);
+      sw = std::max(sw >> m << m, 1 << m);
+      sh = std::max(sh >> m << m, 1 << m);
+      dw = sw >> m;
+      dh = sh >> m;
+      break;
+    }
+    case 1:
+      dw = Pick(g, 0, 3 * sw + 2);
+      dh = Pick(g, 0, 3 * sh + 2);
+      break;
+    default:
+      dw = Pick(g, 0, s.Width() + 10);
+      dh = Pick(g, 0, s.Height() + 10);
+  }
+  const int dl = Pick(g, -10, s.Width()), dt = Pick(g, -10, s.Height());
+  // Now and then a rectangle given the other way round.
+  const TRect dest = g() % 5 ? Rect(dl, dt, dl + dw, dt + dh) : Rect(dl + dw, dt + dh, dl, dt);
+  const TRect src = g() % 5 ? Rect(sl, st, sl + sw, st + sh) : Rect(sl + sw, st, sl, st + sh);
+  const std::string what = Args("PutPicture", {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top,
+                                               src.Right, src.Bottom, source.Width(), source.Height(), s.StretchMode});
+  s.PutPicture(dest, source, src);
+  return what;
+}
+
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
@@ -248,4 +288,8 @@ TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
   ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill);
+}
+
+TEST(FastPaths, PictureCopiesMatchTheReference) {
+  ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture);
 }
