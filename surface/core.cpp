@@ -199,6 +199,7 @@ void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {
   if (a > b) std::swap(a, b);
   const int32_t first = std::max<int32_t>(a, FClipRect.Top);
   const int32_t last = std::min<int32_t>(b, FClipRect.Bottom - 1);
+  if (first > last) return;  // also a surface without rows: no address is formed
   const uint32_t word = Color & 0x00FFFFFFu;
   const uint32_t level = word & 3;
   uint8_t* p = reinterpret_cast<uint8_t*>(PixelAt(col, first));
