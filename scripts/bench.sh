@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, CORVEX_BUILD_BENCH=ON) and runs them all,
+# then prints one table: workload, Corvex time, peer time, ratio (medians of
+# the repetitions), and the exerciser's cost per mouse event.
+#   scripts/bench.sh [extra Google Benchmark flags]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${CORVEX_BENCH_DIR:-$ROOT/build-bench}"
+REPS="${CORVEX_BENCH_REPS:-5}"
+CORVEX_BENCH=1 bash "$ROOT/scripts/setup.sh"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_BENCH=ON -DCORVEX_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench) >/dev/null
+OUT="$(mktemp -d)"
+trap 'rm -rf "$OUT"' EXIT
+"$BUILD/bench/corvex_bench" --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
+  --benchmark_min_time="${CORVEX_BENCH_MIN_TIME:-0.2}" --benchmark_out="$OUT/peers.json" \
+  --benchmark_out_format=json "$@" >/dev/null
+if [[ -x "$BUILD/bench/exerciser_bench" ]]; then
+  QT_QPA_PLATFORM=offscreen "$BUILD/bench/exerciser_bench" --benchmark_repetitions="$REPS" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$OUT/exerciser.json" \
+    --benchmark_out_format=json >/dev/null
+fi
+python3 - "$OUT" <<'PY'
+import json, os, sys
+out = sys.argv[1]
+def medians(path):
+    rows = {}
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            rows[b["run_name"]] = (b["real_time"], b["cpu_time"], b["time_unit"])
+    return rows
+peers = medians(os.path.join(out, "peers.json"))
+pairs = {}
+for name, (_, cpu, unit) in peers.items():
+    workload, side = name.rsplit("/", 1)
+    pairs.setdefault(workload, {})[side] = (cpu, unit)
+w = max(len(k) for k in pairs)
+print(f"{'workload':<{w}}  {'Corvex':>12}  {'peer':>12}  {'ratio':>6}")
+for workload in sorted(pairs, key=lambda k: list(peers).index(k + "/Corvex")):
+    c, p = pairs[workload].get("Corvex"), pairs[workload].get("OpenCV")
+    if not c or not p:
+        continue
+    print(f"{workload:<{w}}  {c[0]:>10.1f}{c[1]:>2}  {p[0]:>10.1f}{p[1]:>2}  {c[0] / p[0]:>6.2f}")
+path = os.path.join(out, "exerciser.json")
+if os.path.exists(path):
+    print()
+    print("exerciser, CPU per mouse event (median):")
+    for name, (_, cpu, unit) in medians(path).items():
+        print(f"  {name:<40} {cpu:>10.1f} {unit}")
+PY
