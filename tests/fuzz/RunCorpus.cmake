@@ -1,0 +1,30 @@
+# cmake -DFUZZER=<binary> -DCORPUS=<dir> -DWORK=<dir> -DCXX=<clang++> -P RunCorpus.cmake
+# Runs the fuzzer once on every file of the corpus, without mutating; the
+# output names the file of a finding ("Running: <file>").
+if(NOT CXX)
+  message("fuzz build skipped: no clang++ found (scripts/setup.sh installs clang-14)")
+  return()
+endif()
+if(NOT EXISTS ${FUZZER})
+  message(FATAL_ERROR "${FUZZER} was not built")
+endif()
+file(GLOB inputs LIST_DIRECTORIES false ${CORPUS}/*)
+list(LENGTH inputs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "the corpus ${CORPUS} is empty")
+endif()
+file(MAKE_DIRECTORY ${WORK})
+# A finding's reproducer is written beside the run, not into the sources.
+execute_process(COMMAND ${FUZZER} -timeout=60 -artifact_prefix=${WORK}/ ${inputs}
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message("${out}")
+  message(FATAL_ERROR "${FUZZER} failed on its corpus (${count} files)")
+endif()
+string(REGEX MATCHALL "Executed [^\n]*" executed "${out}")
+list(LENGTH executed ran)
+if(NOT ran EQUAL count)
+  message("${out}")
+  message(FATAL_ERROR "${FUZZER} ran ${ran} of the ${count} files of ${CORPUS}")
+endif()
+message("${FUZZER}: ${count} inputs of ${CORPUS}, no finding")
