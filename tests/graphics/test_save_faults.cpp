@@ -167,6 +167,8 @@ TEST(SaveFaults, IntoAReadOnlyFolder) {
     const std::string outcome = InChild([&, uid = uid, gid = gid] {
       if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0))
         return std::string("SKIP: cannot drop root privileges to uid ") + std::to_string(uid);
+      if (::access(old.c_str(), R_OK) != 0)
+        return std::string("SKIP: the test folder cannot be reached by uid ") + std::to_string(::geteuid());
       if (::access(folder.c_str(), W_OK) == 0)
         return std::string("SKIP: the read-only folder is writable for uid ") + std::to_string(::geteuid());
       return SaveOutcome(drawing.bitmap, file.string());
