@@ -113,6 +113,7 @@ class TCorvex : public TBitmap {
 
  private:
   friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
+  friend class SpanRun;   // and of a polygon fill's brush spans
   void FastFloodFill(int seedX, int seedY);  // the fast path of FloodFill
   void FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src, int32_t W,
                       int32_t H, float s, float area, float step);  // and of PutPicture
@@ -127,7 +128,8 @@ class TCorvex : public TBitmap {
   struct Edge {
     int32_t X, Y, DX, DY;
   };
-  void FillTriangle(const Edge& A, const Edge& B);
+  // With a run, the rows go into it (the fast path) instead of HSpan.
+  void FillTriangle(const Edge& A, const Edge& B, class SpanRun* Run = nullptr);
   // Where the lines of two edge records meet: A + t * (A.DX, A.DY) =
   // B + u * (B.DX, B.DY). Meets is false for parallel records.
   struct Crossing {
@@ -135,6 +137,11 @@ class TCorvex : public TBitmap {
     float t, u;
   };
   static Crossing EdgeCrossing(const Edge& A, const Edge& B);
+  // The integers of EdgeCrossing: D, and t and u as tn / D and un / D.
+  struct CrossingTerms {
+    int64_t d, tn, un;
+  };
+  static CrossingTerms EdgeCrossingTerms(const Edge& A, const Edge& B);
   void DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int Flags);
 
   uint8_t FPenWidth = 0;

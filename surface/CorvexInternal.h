@@ -62,6 +62,51 @@ class PathScope {
   CorvexPath FOld;
 };
 
+// The brush spans of one polygon fill, written as their union: every span
+// of the fill writes BrushColor under the level rule, which is idempotent
+// for one word, so the pixels are those of the union in any order. A row
+// keeps one open interval; a span that touches or overlaps it joins it,
+// any other writes it out and takes its place. A span that would raise in
+// HSpan goes through HSpan after the collected pixels are written, and the
+// destructor writes what was collected when any other error ends the fill.
+// It shares its row table with StampRun; the two are never open together.
+class SpanRun {
+ public:
+  explicit SpanRun(TCorvex& Surface);
+  ~SpanRun() { Flush(); }
+  SpanRun(const SpanRun&) = delete;
+  SpanRun& operator=(const SpanRun&) = delete;
+
+  // Same pixels and errors as Surface.HSpan(x1, y, x2, BrushColor), deferred.
+  void Span(int x1, int y, int x2);
+  void Flush();
+
+ private:
+  TCorvex& FSurface;
+  uint32_t FWord;
+  int32_t FLeft, FTop, FRight, FBottom;
+  int32_t FFirst = 0, FLast = -1;  // rows held
+};
+
+// The polygon fill's fast path decides the comparisons of t = float(n / d)
+// (rounded from extended precision) with 0 and 1 on the integers, without dividing. The float is the correctly rounded
+// quotient (n and d are exact in extended precision, whose 64 bits exceed
+// 2 * 24 + 2, so its double rounding is innocuous), and rounding to
+// nearest, ties to even, gives:
+//   t >= 0  exactly when  n / d >= 0;
+//   t <= 1  exactly when  n / d <= 1 + 2^-24  (the tie rounds down to 1);
+//   t >= 1  exactly when  n / d >= 1 - 2^-25  (the tie rounds up to 1).
+// d is never 0 here; the products need at most 2^63 * 2^25, in 128 bits.
+inline bool QuotientAtLeastZero(int64_t n, int64_t d) { return n == 0 || ((n < 0) == (d < 0)); }
+inline bool QuotientAtMostOne(int64_t n, int64_t d) {
+  const __int128 lhs = __int128(n) << 24, rhs = __int128(d) * ((1 << 24) + 1);
+  return d > 0 ? lhs <= rhs : lhs >= rhs;
+}
+inline bool QuotientAtLeastOne(int64_t n, int64_t d) {
+  const __int128 lhs = __int128(n) << 25, rhs = __int128(d) * ((1 << 25) - 1);
+  return d > 0 ? lhs >= rhs : lhs <= rhs;
+}
+
 // One step of a digital differential analyser: a + b rounded to a float.
 // The reference forms the sum in extended precision and then rounds it to
 // single precision; since the extended mantissa has at least 2 * 24 + 2
@@ -82,14 +127,6 @@ inline int32_t PixelRound32(float v) {
   if (!(t > -2147483649.0 && t < 2147483648.0)) throw ERangeError();
   return int32_t(t);
 }
-
-// The quotient a / b of two integers rounded to a float. The reference
-// divides in extended precision and rounds to single; for integers of at
-// most 53 bits, dividing in double precision and rounding to single gives
-// the same float, since both wider formats carry at least 2 * 24 + 2 bits
-// and so both double roundings give the correctly rounded quotient.
-inline bool FitsDouble(int64_t v) { return v >= -(int64_t(1) << 53) && v <= (int64_t(1) << 53); }
-inline float QuotientToFloat(int64_t a, int64_t b) { return float(double(a) / double(b)); }
 
 // Writes Word over Count consecutive pixels from p under the level rule:
 // a pixel takes Word when (Word and 3) <= its own level. Word's top byte

@@ -236,3 +236,58 @@ void StampRun::Flush() {
   FSegFirst = 0;
   FSegLast = -1;
 }
+
+// --- SpanRun ---
+
+SpanRun::SpanRun(TCorvex& Surface)
+    : FSurface(Surface),
+      FWord(Surface.FBrushColor & 0x00FFFFFFu),
+      FLeft(Surface.FClipRect.Left),
+      FTop(Surface.FClipRect.Top),
+      FRight(Surface.FClipRect.Right),
+      FBottom(Surface.FClipRect.Bottom) {}
+
+void SpanRun::Span(int x1, int y, int x2) {
+  if (x1 < INT16_MIN || x1 > INT16_MAX || x2 < INT16_MIN || x2 > INT16_MAX || y < INT16_MIN ||
+      y > INT16_MAX) {
+    Flush();
+    FSurface.HSpan(x1, y, x2, FSurface.FBrushColor);  // raises as the reference does
+    return;
+  }
+  if (y < FTop || y >= FBottom) return;
+  if (x1 > x2) std::swap(x1, x2);
+  const int32_t a = std::max(x1, FLeft), b = std::min(x2, FRight - 1);
+  if (a > b) return;
+  RowTable& t = Rows();
+  int16_t& lo = t.lo[y + kRowBias];
+  int16_t& hi = t.hi[y + kRowBias];
+  if (lo <= hi) {
+    if (a <= hi + 1 && b >= lo - 1) {
+      lo = int16_t(std::min<int32_t>(lo, a));
+      hi = int16_t(std::max<int32_t>(hi, b));
+      return;
+    }
+    SpanUnderLevelRule(FSurface.PixelAt(lo, y), hi - lo + 1, FWord);  // disjoint: out it goes
+  }
+  lo = int16_t(a);
+  hi = int16_t(b);
+  if (FLast < FFirst) {
+    FFirst = FLast = y;
+  } else {
+    FFirst = std::min(FFirst, y);
+    FLast = std::max(FLast, y);
+  }
+}
+
+void SpanRun::Flush() {
+  RowTable& t = Rows();
+  for (int32_t row = FFirst; row <= FLast; ++row) {
+    int16_t& lo = t.lo[row + kRowBias];
+    int16_t& hi = t.hi[row + kRowBias];
+    if (lo <= hi) SpanUnderLevelRule(FSurface.PixelAt(lo, row), hi - lo + 1, FWord);
+    lo = kEmptyLo;
+    hi = kEmptyHi;
+  }
+  FFirst = 0;
+  FLast = -1;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "surface/Corvex.h"
@@ -21,16 +22,22 @@ constexpr int kMaxEdges = 40;
 // (32767, 32767), would already overflow. Wherever 32 bits suffice the
 // result is the same. t and u are rounded to floats from an extended-precision
 // division.
-TCorvex::Crossing TCorvex::EdgeCrossing(const Edge& A, const Edge& B) {
+TCorvex::CrossingTerms TCorvex::EdgeCrossingTerms(const Edge& A, const Edge& B) {
   const int64_t d = Sub64(Mul64(A.DX, B.DY), Mul64(A.DY, B.DX));
-  if (d == 0) return {false, 0.0f, 0.0f};
+  if (d == 0) return {0, 0, 0};
   const int64_t ex = int64_t(B.X) - A.X, ey = int64_t(B.Y) - A.Y;
   const int64_t tn = Sub64(Mul64(ex, B.DY), Mul64(ey, B.DX));
   const int64_t un = Sub64(Mul64(ex, A.DY), Mul64(ey, A.DX));
-  if (!UseReference() && FitsDouble(d) && FitsDouble(tn) && FitsDouble(un))
-    return {true, QuotientToFloat(tn, d), QuotientToFloat(un, d)};
-  return {true, float((long double)tn / d), float((long double)un / d)};
+  return {d, tn, un};
 }
+
+TCorvex::Crossing TCorvex::EdgeCrossing(const Edge& A, const Edge& B) {
+  const CrossingTerms c = EdgeCrossingTerms(A, B);
+  if (c.d == 0) return {false, 0.0f, 0.0f};
+  return {true, float((long double)c.tn / c.d), float((long double)c.un / c.d)};
+}
+
+
 
 //  The row fill of one triangle, corners sorted by y:
 //      1          xb runs along the long side 1-3,
@@ -38,7 +45,7 @@ TCorvex::Crossing TCorvex::EdgeCrossing(const Edge& A, const Edge& B) {
 //    /   2        every row from y1 to y3 is one HSpan
 //   /  /          from xb to xa, both rounded.
 //  3
-void TCorvex::FillTriangle(const Edge& A, const Edge& B) {
+void TCorvex::FillTriangle(const Edge& A, const Edge& B, SpanRun* Run) {
   std::array<TPoint, 3> c = {TPoint{A.X, A.Y}, TPoint{B.X, B.Y},
                              TPoint{Add(B.X, B.DX), Add(B.Y, B.DY)}};
   // Compare-and-exchange, stable: only a strictly smaller y moves up.
@@ -63,7 +70,10 @@ void TCorvex::FillTriangle(const Edge& A, const Edge& B) {
   }
   // The same rows with single-precision sums, which are exact (StepSum).
   for (int32_t y = y1; y <= y3; ++y) {
-    HSpan(PixelRound32(xb), y, PixelRound32(xa), FBrushColor);
+    if (Run)
+      Run->Span(PixelRound32(xb), y, PixelRound32(xa));
+    else
+      HSpan(PixelRound32(xb), y, PixelRound32(xa), FBrushColor);
     xb = StepSum(xb, s13);
     xa = StepSum(xa, y < y2 ? s12 : s23);
   }
@@ -75,6 +85,26 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
   if (count < 3 || count > kMaxEdges) return;
 
   if (BrushEnabled) {
+    // The crossing tests: t and u in [0, 1] (touching), t > 1 and u in
+    // [0, 1] (beyond), t >= 1 and u in [0, 1] (at or beyond).
+    enum Test { Touching, Beyond, AtOrBeyond };
+    const bool reference = UseReference();
+    auto meets = [reference](const Edge& A, const Edge& B, Test test) {
+      if (reference) {
+        const Crossing c = EdgeCrossing(A, B);
+        if (!c.Meets || !(c.u >= 0 && c.u <= 1)) return false;
+        return test == Touching ? c.t >= 0 && c.t <= 1 : test == Beyond ? c.t > 1 : c.t >= 1;
+      }
+      const CrossingTerms c = EdgeCrossingTerms(A, B);
+      if (c.d == 0 || !(QuotientAtLeastZero(c.un, c.d) && QuotientAtMostOne(c.un, c.d))) return false;
+      return test == Touching ? QuotientAtLeastZero(c.tn, c.d) && QuotientAtMostOne(c.tn, c.d)
+             : test == Beyond ? !QuotientAtMostOne(c.tn, c.d)
+                              : QuotientAtLeastOne(c.tn, c.d);
+    };
+    // The fast path writes the triangles' rows as their union: one brush
+    // word under the level rule is idempotent.
+    std::optional<SpanRun> run;
+    if (!reference) run.emplace(*this);
     int n = int(count);
     std::array<Edge, kMaxEdges> table;
     auto E = [&table](int k) -> Edge& { return table[size_t(k - 1)]; };  // edges 1..n
@@ -96,8 +126,7 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
     for (int k = 1; k <= n && fillable; ++k)
       for (int j = 1; j <= n && fillable; ++j) {
         if (adjacent(j, k)) continue;
-        const Crossing c = EdgeCrossing(E(k), E(j));
-        if (c.Meets && c.t >= 0 && c.t <= 1 && c.u >= 0 && c.u <= 1) fillable = false;
+        if (meets(E(k), E(j), Touching)) fillable = false;
       }
 
     // Ear clipping: cut off the first ear found, fill it, start again.
@@ -110,8 +139,7 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
       bool ear = true;
       for (int j = 1; j <= n && ear; ++j) {
         if (j == k) continue;
-        const Crossing c = EdgeCrossing(first, E(j));
-        if (c.Meets && c.t > 1 && c.u >= 0 && c.u <= 1) ear = false;
+        if (meets(first, E(j), Beyond)) ear = false;
       }
       // Emptiness test: no other vertex inside the ear or on its boundary.
       if (ear) {
@@ -120,15 +148,14 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
         for (int j = 1; j <= n && ear; ++j) {
           if (j == k || j == next || j == after) continue;
           const Edge toVertex{second.X, second.Y, Sub(E(j).X, second.X), Sub(E(j).Y, second.Y)};
-          const Crossing c = EdgeCrossing(toVertex, diagonal);
-          if (c.Meets && c.t >= 1 && c.u >= 0 && c.u <= 1) ear = false;
+          if (meets(toVertex, diagonal, AtOrBeyond)) ear = false;
         }
       }
       if (!ear) {
         if (++k > n) break;  // no ear in a whole pass: the filled triangles stay
         continue;
       }
-      FillTriangle(first, second);
+      FillTriangle(first, second, run ? &*run : nullptr);
       // Edge k now runs to the ear's third vertex; the tip's edge goes.
       E(k).DX = Add(E(k).DX, E(next).DX);
       E(k).DY = Add(E(k).DY, E(next).DY);

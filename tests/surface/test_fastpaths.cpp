@@ -293,3 +293,27 @@ TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
 TEST(FastPaths, PictureCopiesMatchTheReference) {
   ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture);
 }
+
+// The crossing tests of the polygon fill compare float(n / d) with 0 and 1
+// on the integers; the ties and their neighbours decide, so the cases crowd
+// around n / d = 1 +- 2^-24 and 1 - 2^-25 and around 0.
+TEST(FastPaths, QuotientComparisonsMatchTheRoundedQuotient) {
+  std::mt19937_64 g(7);
+  for (int i = 0; i < 200000; ++i) {
+    const int shift = int(g() % 40);
+    int64_t d = int64_t(g() >> (24 + shift)) + 1;
+    if (g() % 3 == 0) d = int64_t(g() % 5000 + 1) << 25;  // the ties themselves are exact
+    if (g() % 2) d = -d;
+    int64_t n;
+    switch (g() % 4) {
+      case 0: n = d + d / (int64_t(1) << 24) + int64_t(g() % 5) - 2; break;   // near 1 + 2^-24
+      case 1: n = d - d / (int64_t(1) << 25) + int64_t(g() % 5) - 2; break;   // near 1 - 2^-25
+      case 2: n = int64_t(g() % 7) - 3; break;                                 // near 0
+      default: n = int64_t(g() >> (24 + shift)) * (g() % 2 ? 1 : -1);
+    }
+    const float t = float((long double)n / d);
+    ASSERT_EQ(QuotientAtLeastZero(n, d), t >= 0) << n << " / " << d;
+    ASSERT_EQ(QuotientAtMostOne(n, d), t <= 1) << n << " / " << d;
+    ASSERT_EQ(QuotientAtLeastOne(n, d), t >= 1) << n << " / " << d;
+  }
+}
