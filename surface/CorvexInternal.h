@@ -3,6 +3,7 @@
 // interface.
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "surface/Corvex.h"
 #include "toolkit/graphics/Exceptions.h"
@@ -78,14 +79,41 @@ class SpanRun {
   SpanRun& operator=(const SpanRun&) = delete;
 
   // Same pixels and errors as Surface.HSpan(x1, y, x2, BrushColor), deferred.
-  void Span(int x1, int y, int x2);
+  void Span(int x1, int y, int x2) {
+    if (uint32_t(x1) + 32768u > 65535u || uint32_t(x2) + 32768u > 65535u || uint32_t(y) + 32768u > 65535u)
+      return Raise(x1, y, x2);
+    if (y < FTop || y >= FBottom) return;
+    if (x1 > x2) std::swap(x1, x2);
+    const int32_t a = x1 > FLeft ? x1 : FLeft, b = x2 < FRight - 1 ? x2 : FRight - 1;
+    if (a > b) return;
+    const int32_t lo = FLo[y], hi = FHi[y];
+    if (lo <= hi) {
+      if (a <= hi + 1 && b >= lo - 1) {
+        FLo[y] = int16_t(a < lo ? a : lo);
+        FHi[y] = int16_t(b > hi ? b : hi);
+        return;
+      }
+      WriteOut(y);  // disjoint: the old interval goes out
+    }
+    FLo[y] = int16_t(a);
+    FHi[y] = int16_t(b);
+    if (FLast < FFirst) {
+      FFirst = FLast = y;
+    } else {
+      if (y < FFirst) FFirst = y;
+      if (y > FLast) FLast = y;
+    }
+  }
   void Flush();
 
  private:
+  void Raise(int x1, int y, int x2);
+  void WriteOut(int32_t y);
   TCorvex& FSurface;
   uint32_t FWord;
   int32_t FLeft, FTop, FRight, FBottom;
   int32_t FFirst = 0, FLast = -1;  // rows held
+  int16_t *FLo, *FHi;               // the shared row table, indexed by row
 };
 
 // The polygon fill's fast path decides the comparisons of t = float(n / d)

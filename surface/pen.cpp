@@ -84,6 +84,13 @@ void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
     ystep = float((long double)dy / n);
   }
   float fx = ax, fy = ay;
+  if (!UseReference() && FPenWidth == 1) {
+    // Round<int16_t> of a step raises just where the one-pixel body finds
+    // a point outside 16 bits, before that step's pixel: the same error
+    // after the same pixels.
+    ThinSolidBody(ax, ay, fx, fy, xstep, ystep, n);
+    return;
+  }
   if (UseReference()) {
     for (uint32_t k = 0; k <= n; ++k) {
       StampPen(Round<int16_t>(fx), Round<int16_t>(fy));
@@ -245,48 +252,24 @@ SpanRun::SpanRun(TCorvex& Surface)
       FLeft(Surface.FClipRect.Left),
       FTop(Surface.FClipRect.Top),
       FRight(Surface.FClipRect.Right),
-      FBottom(Surface.FClipRect.Bottom) {}
+      FBottom(Surface.FClipRect.Bottom),
+      FLo(Rows().lo + kRowBias),
+      FHi(Rows().hi + kRowBias) {}
 
-void SpanRun::Span(int x1, int y, int x2) {
-  if (x1 < INT16_MIN || x1 > INT16_MAX || x2 < INT16_MIN || x2 > INT16_MAX || y < INT16_MIN ||
-      y > INT16_MAX) {
-    Flush();
-    FSurface.HSpan(x1, y, x2, FSurface.FBrushColor);  // raises as the reference does
-    return;
-  }
-  if (y < FTop || y >= FBottom) return;
-  if (x1 > x2) std::swap(x1, x2);
-  const int32_t a = std::max(x1, FLeft), b = std::min(x2, FRight - 1);
-  if (a > b) return;
-  RowTable& t = Rows();
-  int16_t& lo = t.lo[y + kRowBias];
-  int16_t& hi = t.hi[y + kRowBias];
-  if (lo <= hi) {
-    if (a <= hi + 1 && b >= lo - 1) {
-      lo = int16_t(std::min<int32_t>(lo, a));
-      hi = int16_t(std::max<int32_t>(hi, b));
-      return;
-    }
-    SpanUnderLevelRule(FSurface.PixelAt(lo, y), hi - lo + 1, FWord);  // disjoint: out it goes
-  }
-  lo = int16_t(a);
-  hi = int16_t(b);
-  if (FLast < FFirst) {
-    FFirst = FLast = y;
-  } else {
-    FFirst = std::min(FFirst, y);
-    FLast = std::max(FLast, y);
-  }
+void SpanRun::Raise(int x1, int y, int x2) {
+  Flush();
+  FSurface.HSpan(x1, y, x2, FSurface.FBrushColor);  // raises as the reference does
+}
+
+void SpanRun::WriteOut(int32_t y) {
+  SpanUnderLevelRule(FSurface.PixelAt(FLo[y], y), FHi[y] - FLo[y] + 1, FWord);
 }
 
 void SpanRun::Flush() {
-  RowTable& t = Rows();
   for (int32_t row = FFirst; row <= FLast; ++row) {
-    int16_t& lo = t.lo[row + kRowBias];
-    int16_t& hi = t.hi[row + kRowBias];
-    if (lo <= hi) SpanUnderLevelRule(FSurface.PixelAt(lo, row), hi - lo + 1, FWord);
-    lo = kEmptyLo;
-    hi = kEmptyHi;
+    if (FLo[row] <= FHi[row]) WriteOut(row);
+    FLo[row] = kEmptyLo;
+    FHi[row] = kEmptyHi;
   }
   FFirst = 0;
   FLast = -1;

@@ -22,7 +22,7 @@ constexpr int kMaxEdges = 40;
 // (32767, 32767), would already overflow. Wherever 32 bits suffice the
 // result is the same. t and u are rounded to floats from an extended-precision
 // division.
-TCorvex::CrossingTerms TCorvex::EdgeCrossingTerms(const Edge& A, const Edge& B) {
+inline TCorvex::CrossingTerms TCorvex::EdgeCrossingTerms(const Edge& A, const Edge& B) {
   const int64_t d = Sub64(Mul64(A.DX, B.DY), Mul64(A.DY, B.DX));
   if (d == 0) return {0, 0, 0};
   const int64_t ex = int64_t(B.X) - A.X, ey = int64_t(B.Y) - A.Y;
