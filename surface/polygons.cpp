@@ -95,11 +95,18 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
         if (!c.Meets || !(c.u >= 0 && c.u <= 1)) return false;
         return test == Touching ? c.t >= 0 && c.t <= 1 : test == Beyond ? c.t > 1 : c.t >= 1;
       }
-      const CrossingTerms c = EdgeCrossingTerms(A, B);
-      if (c.d == 0 || !(QuotientAtLeastZero(c.un, c.d) && QuotientAtMostOne(c.un, c.d))) return false;
-      return test == Touching ? QuotientAtLeastZero(c.tn, c.d) && QuotientAtMostOne(c.tn, c.d)
-             : test == Beyond ? !QuotientAtMostOne(c.tn, c.d)
-                              : QuotientAtLeastOne(c.tn, c.d);
+      // The terms of EdgeCrossing with the same checked arithmetic, u first:
+      // most pairs fail on it, and t is then not needed.
+      const int64_t d = Sub64(Mul64(A.DX, B.DY), Mul64(A.DY, B.DX));
+      if (d == 0) return false;
+      const int64_t ex = int64_t(B.X) - A.X, ey = int64_t(B.Y) - A.Y;
+      const int64_t tx = Mul64(ex, B.DY), ty = Mul64(ey, B.DX);  // in the reference's order
+      const int64_t un = Sub64(Mul64(ex, A.DY), Mul64(ey, A.DX));
+      const int64_t tn = Sub64(tx, ty);
+      if (!(QuotientAtLeastZero(un, d) && QuotientAtMostOne(un, d))) return false;
+      return test == Touching ? QuotientAtLeastZero(tn, d) && QuotientAtMostOne(tn, d)
+             : test == Beyond ? !QuotientAtMostOne(tn, d)
+                              : QuotientAtLeastOne(tn, d);
     };
     // The fast path writes the triangles' rows as their union: one brush
     // word under the level rule is idempotent.
@@ -123,8 +130,15 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
       for (int j = k + 1; j <= n && fillable; ++j)
         if (E(k).X == E(j).X && E(k).Y == E(j).Y) fillable = false;
     // Crossing or touching non-adjacent edges; parallel ones never count.
+    // The test is symmetric (exchanging the edges exchanges t and u), so
+    // where no product can overflow, and the order in which pairs are
+    // tried can therefore change nothing, the fast path tries each pair
+    // once.
+    bool small = !reference;
+    for (const TPoint& p : Points)
+      small = small && std::abs(int64_t(p.X)) < (int64_t(1) << 28) && std::abs(int64_t(p.Y)) < (int64_t(1) << 28);
     for (int k = 1; k <= n && fillable; ++k)
-      for (int j = 1; j <= n && fillable; ++j) {
+      for (int j = small ? k + 1 : 1; j <= n && fillable; ++j) {
         if (adjacent(j, k)) continue;
         if (meets(E(k), E(j), Touching)) fillable = false;
       }
