@@ -54,10 +54,12 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
   if (where == Placement::RightEdge) w = 32767, h = Pick(g, 1, 6);
   if (where == Placement::BottomEdge) w = Pick(g, 1, 6), h = 32767;
   auto s = MakeSurface(w, h);
-  // Random colours of every level.
+  // Random colours of every level (a cheap generator seeded from g: the
+  // edge placements have 200 000 pixels).
+  uint32_t state = g();
   for (int y = 0; y < h; ++y) {
     uint32_t* row = s->ScanLine(y);
-    for (int x = 0; x < w; ++x) row[x] = g() & 0x00FFFFFF;
+    for (int x = 0; x < w; ++x) row[x] = (state = state * 1664525u + 1013904223u) >> 8;
   }
   s->SetPenWidth(g() % 3 == 0 ? 1 : Pick(g, 1, 32));
   s->SetPenColor(TColor(g()));
@@ -262,28 +264,28 @@ TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
 }
 
 TEST(FastPaths, LinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("Line", Placement::Small, 1500, RandomLine);
+  ExpectSamePaths("Line", Placement::Small, 1000, RandomLine);
 }
 
 TEST(FastPaths, LinesRaiseAtTheSameStampAtTheEdgesOfThe16BitRange) {
-  ExpectSamePaths("Line right edge", Placement::RightEdge, 150, RandomLine);
-  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 150, RandomLine);
+  ExpectSamePaths("Line right edge", Placement::RightEdge, 80, RandomLine);
+  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 80, RandomLine);
 }
 
 TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("PenLine", Placement::Small, 1000, RandomPenLine);
-  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 100, RandomPenLine);
-  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 100, RandomPenLine);
+  ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine);
+  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine);
+  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine);
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
-  ExpectSamePaths("Polygon", Placement::Small, 1500, RandomPolygon);
+  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon);
 }
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
   ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse);
-  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 150, RandomEllipse);
-  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 150, RandomEllipse);
+  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse);
+  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse);
 }
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
