@@ -60,7 +60,11 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
     const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
     return _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old));
   };
-  _mm_storeu_si128(first, blend(_mm_loadu_si128(first)));
+  // The ends are read before the aligned loop writes, and written after
+  // it: a load that overlapped a pending store of the loop would wait for
+  // it. Where an end overlaps the loop's vectors it writes what the loop
+  // wrote there, the blend of the same old pixels.
+  const __m128i head = blend(_mm_loadu_si128(first)), tail = blend(_mm_loadu_si128(last));
   for (; v + 4 <= vend; v += 4) {
     _mm_store_si128(v, blend(_mm_load_si128(v)));
     _mm_store_si128(v + 1, blend(_mm_load_si128(v + 1)));
@@ -68,7 +72,8 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
     _mm_store_si128(v + 3, blend(_mm_load_si128(v + 3)));
   }
   for (; v < vend; ++v) _mm_store_si128(v, blend(_mm_load_si128(v)));
-  _mm_storeu_si128(last, blend(_mm_loadu_si128(last)));
+  _mm_storeu_si128(first, head);
+  _mm_storeu_si128(last, tail);
 }
 
 uint32_t ColorToPixel(TColor Color) {

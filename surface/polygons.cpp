@@ -89,7 +89,26 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
     // [0, 1] (beyond), t >= 1 and u in [0, 1] (at or beyond).
     enum Test { Touching, Beyond, AtOrBeyond };
     const bool reference = UseReference();
-    auto meets = [reference](const Edge& A, const Edge& B, Test test) {
+    // Below 2^28 no coordinate sum or product of the fill can overflow, so
+    // there the fast path needs no checks and may skip terms it does not
+    // need: nothing it leaves out could have raised.
+    bool small = !reference;
+    for (const TPoint& p : Points)
+      small = small && std::abs(int64_t(p.X)) < (int64_t(1) << 28) && std::abs(int64_t(p.Y)) < (int64_t(1) << 28);
+    auto meets = [reference, small](const Edge& A, const Edge& B, Test test) {
+      if (small) {
+        const int64_t d = int64_t(A.DX) * B.DY - int64_t(A.DY) * B.DX;
+        if (d == 0) return false;
+        const int64_t ex = int64_t(B.X) - A.X, ey = int64_t(B.Y) - A.Y;
+        const int64_t un = ex * A.DY - ey * A.DX;
+        if (!QuotientAtLeastZero(un, d)) return false;
+        const int64_t tn = ex * B.DY - ey * B.DX;
+        if (!QuotientAtLeastZero(tn, d)) return false;  // every test needs t >= 0
+        if (!QuotientAtMostOne(un, d)) return false;
+        return test == Touching ? QuotientAtMostOne(tn, d)
+               : test == Beyond ? !QuotientAtMostOne(tn, d)
+                                : QuotientAtLeastOne(tn, d);
+      }
       if (reference) {
         const Crossing c = EdgeCrossing(A, B);
         if (!c.Meets || !(c.u >= 0 && c.u <= 1)) return false;
@@ -134,9 +153,6 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
     // where no product can overflow, and the order in which pairs are
     // tried can therefore change nothing, the fast path tries each pair
     // once.
-    bool small = !reference;
-    for (const TPoint& p : Points)
-      small = small && std::abs(int64_t(p.X)) < (int64_t(1) << 28) && std::abs(int64_t(p.Y)) < (int64_t(1) << 28);
     for (int k = 1; k <= n && fillable; ++k)
       for (int j = small ? k + 1 : 1; j <= n && fillable; ++j) {
         if (adjacent(j, k)) continue;
