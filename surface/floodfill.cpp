@@ -156,10 +156,32 @@ inline uint32_t* Nearest(uint32_t* p, uint32_t bits) {
   }
 }
 
+// A pixel the search may enter: not yet reached and not a wall. Walls are
+// level 0; when every top byte was zero at the start they carry no mark
+// (see FastFloodFill), so the level itself is tested as well.
+inline bool Free(uint32_t v) { return !(v & BlockedBit) && (v & 3) != 0; }
+inline int FreeMask4(__m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i open = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(int(BlockedBit))), zero);
+  const __m128i wall = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(3)), zero);
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(wall, open)));
+}
+
+// The nearest pixel right (Step 1) or left (Step -1) of p that is not free.
+template <int Step>
+inline uint32_t* NearestClosed(uint32_t* p) {
+  uint32_t* q = p + Step;
+  for (;; q += 4 * Step) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
+    const int mask = FreeMask4(v) ^ 15;
+    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
+  }
+}
+
 // The free pixels around p, maximal in its row, filled; first and last.
 inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
-  uint32_t* l = Nearest<-1, true>(p, BlockedBit) + 1;
-  uint32_t* r = Nearest<+1, true>(p, BlockedBit) - 1;
+  uint32_t* l = NearestClosed<-1>(p) + 1;
+  uint32_t* r = NearestClosed<+1>(p) - 1;
   const __m128i marks = _mm_set1_epi32(int(BlockedBit | FilledBit));
   uint32_t* q = l;
   for (; q + 3 <= r; q += 4) {
@@ -175,13 +197,12 @@ inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
 inline uint32_t* FirstFreeNeighbour(uint32_t* from, uint32_t* to, ptrdiff_t offset) {
   uint32_t* q = from + offset;
   uint32_t* const end = to + offset;
-  const __m128i blocked = _mm_set1_epi32(int(BlockedBit));
   for (; q + 3 <= end; q += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, blocked), blocked)) != 0xFFFF) break;
+    const int mask = FreeMask4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    if (mask) return q + __builtin_ctz(unsigned(mask)) - offset;
   }
   for (; q <= end; ++q)
-    if (!(*q & BlockedBit)) return q - offset;
+    if (Free(*q)) return q - offset;
   return nullptr;
 }
 
@@ -191,7 +212,23 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
   const TRect clip = FClipRect;
   const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
 
-  // Walls: the ring, and level 0 inside it.
+  // Walls: the ring, and level 0 inside it. Every word the surface writes
+  // has a zero top byte; when that holds for the whole clip rectangle, one
+  // read decides it, and the level-0 pixels inside stay unmarked (the
+  // search tests their level). Otherwise every top byte is cleared and
+  // level 0 marked, as the reference does.
+  bool marksLeft = false;
+  {
+    __m128i any = _mm_setzero_si128();
+    const int32_t count = clip.Right - clip.Left;
+    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+      const uint32_t* p = PixelAt(clip.Left, y);
+      int32_t x = 0;
+      for (; x + 4 <= count; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+      for (; x < count; ++x) marksLeft |= (p[x] & ~kColourBits) != 0;
+    }
+    marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
+  }
   for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
     uint32_t* p = PixelAt(clip.Left, y);
     uint32_t* const end = p + (clip.Right - clip.Left);
@@ -202,6 +239,10 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
     *p = (*p & kColourBits) | BlockedBit;
     ++p;
     uint32_t* const inner = end - 1;  // the right column of the ring
+    if (!marksLeft) {
+      if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
+      continue;
+    }
     for (; p + 4 <= inner; p += 4)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                        MarkWalls(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
@@ -211,7 +252,7 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
 
   // Search, run by run.
   uint32_t* seed = PixelAt(seedX, seedY);
-  if (!(*seed & BlockedBit)) {
+  if (Free(*seed)) {
     uint32_t *first, *last;
     FillRun(seed, first, last);
     *seed |= SeedBit;

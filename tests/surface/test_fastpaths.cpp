@@ -212,6 +212,9 @@ std::string RandomFloodFill(TCorvex& s, std::mt19937& g) {
     else
       for (int i = 0; i < s.Height(); ++i) s.ScanLine(i)[x] &= ~3u;
   }
+  if (g() % 4 == 0)  // words with a top byte, written by other means
+    for (int k = int(g() % 8); k >= 0; --k)
+      s.ScanLine(Pick(g, 0, s.Height() - 1))[Pick(g, 0, s.Width() - 1)] |= g() & 0xFF000000u;
   const int x = Pick(g, -2, s.Width() + 1), y = Pick(g, -2, s.Height() + 1);
   s.FloodFill(x, y);
   return Args("FloodFill", {x, y, density, s.FillStyle(), s.FillSize});
