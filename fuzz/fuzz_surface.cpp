@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "surface/Corvex.h"
+#include "toolkit/graphics/Canvas.h"
 #include "toolkit/graphics/Exceptions.h"
 
 namespace {
@@ -536,14 +537,10 @@ class Session {
           if (&from == &source && Pixels(source) != sourceBefore) Finding("PutPicture changed its source: " + call);
           break;
         }
-        default: {
+        default:
           kind = kRaw;
-          const uint32_t word = in.U32() & 0x00FFFFFF;
-          call = "fill the store with " + std::to_string(word);
-          Trace(which, call);
-          Fill(t, word);
+          CanvasStep(t, which, call);
           break;
-        }
       }
       returned = true;
     } catch (const EOutOfResources& e) {
@@ -569,6 +566,94 @@ class Session {
       CheckClipped(t, before, levelRule, reportsChange && returned && widest <= kExact, call);
     CheckSurface(drawing, "drawing", call);
     CheckSurface(source, "source", call);
+  }
+
+  // The exerciser also draws on its surfaces through the toolkit canvas
+  // (clearing, the clip frame, previews): the canvas clips to the bitmap,
+  // not to ClipRect.
+  void CanvasStep(TCorvex& t, const char* which, std::string& call) {
+    TCanvas& c = t.Canvas();
+    switch (in.Byte() % 9) {
+      case 0: {
+        const uint32_t word = in.U32() & 0x00FFFFFF;
+        call = "fill the store with " + std::to_string(word);
+        Trace(which, call);
+        Fill(t, word);
+        break;
+      }
+      case 1: {
+        c.Pen.Color = in.U32();
+        c.Pen.Width = int8_t(in.Byte());
+        c.Brush.Color = in.U32();
+        c.Brush.Style = in.Bool() ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
+        call = "canvas pen " + std::to_string(c.Pen.Color) + " width " + std::to_string(c.Pen.Width) +
+               ", brush " + std::to_string(c.Brush.Color) + (c.Brush.Style == TBrushStyle::bsClear ? " clear" : " solid");
+        Trace(which, call);
+        break;
+      }
+      case 2: {
+        const TRect r = AnyRect(t);
+        call = "canvas FillRect" + RectText(r);
+        Trace(which, call);
+        c.FillRect(r);
+        break;
+      }
+      case 3: {
+        const TRect r = AnyRect(t);
+        call = "canvas Rectangle" + RectText(r);
+        Trace(which, call);
+        c.Rectangle(r);
+        break;
+      }
+      case 4: {
+        const TRect r = AnyRect(t);
+        call = "canvas Ellipse" + RectText(r);
+        Trace(which, call);
+        c.Ellipse(r.Left, r.Top, r.Right, r.Bottom);
+        break;
+      }
+      case 5: {
+        const TRect r = AnyRect(t);
+        const int32_t x3 = X(t), y3 = Y(t);
+        call = "canvas RoundRect" + RectText(r) + Args({x3, y3});
+        Trace(which, call);
+        c.RoundRect(r.Left, r.Top, r.Right, r.Bottom, x3, y3);
+        break;
+      }
+      case 6: {
+        const int32_t x1 = X(t), y1 = Y(t), x2 = X(t), y2 = Y(t);
+        call = "canvas MoveTo" + Args({x1, y1}) + " LineTo" + Args({x2, y2});
+        Trace(which, call);
+        c.MoveTo(x1, y1);
+        c.LineTo(x2, y2);
+        break;
+      }
+      case 7: {
+        TCorvex& from = &t == &drawing ? source : drawing;
+        const TRect d = AnyRect(t), s = AnyRect(from);
+        const bool draw = in.Bool();
+        call = draw ? "canvas Draw" + Args({d.Left, d.Top}) : "canvas CopyRect" + RectText(d) + RectText(s);
+        Trace(which, call);
+        const std::vector<uint32_t> fromBefore = Pixels(from);
+        if (draw)
+          c.Draw(d.Left, d.Top, from);
+        else
+          c.CopyRect(d, from.Canvas(), s);
+        if (Pixels(from) != fromBefore) Finding(call + " changed its source");
+        break;
+      }
+      default: {
+        const int32_t x = X(t), y = Y(t);
+        const uint32_t colour = in.U32();
+        call = "canvas SetPixel" + Args({x, y, colour}) + " GetPixel";
+        Trace(which, call);
+        c.SetPixel(x, y, colour);
+        // Outside the bitmap the canvas answers CLR_INVALID ($FFFFFFFF).
+        const bool inside = x >= 0 && y >= 0 && x < t.Width() && y < t.Height();
+        if (inside && c.GetPixel(x, y) >> 24) Finding(call + " read a top byte");
+        break;
+      }
+    }
   }
 
   void Trace(const char* which, const std::string& call) {

@@ -71,14 +71,17 @@ for target in "${selected[@]}"; do
     runs="$(grep -oE '^#[0-9]+' "$dir/log" | tail -1 | tr -d '#' || true)"
   fi
   echo "$target: ${runs:-0} executions in ${SECONDS_EACH} s (log: $dir/log)"
+  copied=0
   for artifact in "$dir/artifacts/"*; do
     [[ -f "$artifact" ]] || continue
     name="$(basename "$artifact")"
     if [[ ! -e "$ROOT/fuzz/corpus/$target/$name" ]]; then
       cp "$artifact" "$ROOT/fuzz/corpus/$target/$name"
-      echo "  new finding: fuzz/corpus/$target/$name"
+      ((copied < 10)) && echo "  new finding: fuzz/corpus/$target/$name"
+      copied=$((copied + 1))
       found=1
     fi
   done
+  ((copied <= 10)) || echo "  ... $copied new findings in all (fuzz/corpus/$target/)"
 done
 exit "$found"
