@@ -6,14 +6,17 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${CORVEX_BENCH_DIR:-$ROOT/build-bench}"
-REPS="${CORVEX_BENCH_REPS:-5}"
+REPS="${CORVEX_BENCH_REPS:-9}"
 CORVEX_BENCH=1 bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_BENCH=ON -DCORVEX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench) >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
+# Repetitions of all workloads are interleaved at random, so that Corvex and
+# its peer meet the same load on a shared machine.
 "$BUILD/bench/corvex_bench" --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
-  --benchmark_min_time="${CORVEX_BENCH_MIN_TIME:-0.2}" --benchmark_out="$OUT/peers.json" \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_min_time="${CORVEX_BENCH_MIN_TIME:-0.1}" --benchmark_out="$OUT/peers.json" \
   --benchmark_out_format=json "$@" >/dev/null
 if [[ -x "$BUILD/bench/exerciser_bench" ]]; then
   QT_QPA_PLATFORM=offscreen "$BUILD/bench/exerciser_bench" --benchmark_repetitions="$REPS" \

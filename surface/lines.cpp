@@ -1,5 +1,7 @@
 // Lines and pen styles: the dash patterns and the styled line with its
 // arrow heads.
+#include <xmmintrin.h>
+
 #include <array>
 #include <cmath>
 
@@ -113,7 +115,25 @@ void TCorvex::ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xs
   const uint32_t left = uint32_t(FClipRect.Left), top = uint32_t(FClipRect.Top);
   const uint32_t width = uint32_t(FClipRect.Right - FClipRect.Left);
   const uint32_t height = uint32_t(FClipRect.Bottom - FClipRect.Top);
+  // On a surface far larger than the caches every step of a steep line
+  // reads a pixel of its own cache line: a second walk of the same sums,
+  // kAhead steps in front, fetches the pixels before they are read.
+  constexpr uint32_t kAhead = 16;
+  const bool fetch = int64_t(stride) * Height() > (int64_t(1) << 23) && n > kAhead;
+  float ax = fx, ay = fy;
+  if (fetch)
+    for (uint32_t k = 0; k < kAhead; ++k) {
+      ax = StepSum(ax, xstep);
+      ay = StepSum(ay, ystep);
+    }
   for (uint32_t i = 0; i <= n; ++i) {
+    if (fetch) {
+      const int32_t qx = int32_t(double(ax) + 0.5), qy = int32_t(double(ay) + 0.5);
+      if (uint32_t(qx) - left < width && uint32_t(qy) - top < height)
+        _mm_prefetch(reinterpret_cast<const char*>(zero + 4 * intptr_t(qx) - intptr_t(qy) * stride), _MM_HINT_T0);
+      ax = StepSum(ax, xstep);
+      ay = StepSum(ay, ystep);
+    }
     if (uint32_t(px) - left < width && uint32_t(py) - top < height) {
       uint32_t* p = reinterpret_cast<uint32_t*>(zero + 4 * intptr_t(px) - intptr_t(py) * stride);
       const uint32_t old = *p;
