@@ -171,9 +171,7 @@ inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
   return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
 }
 
-// Four destination pixels of one row in double precision, exact where it
-// is guarded, with their additions interleaved (each pixel's sums form a
-// chain of dependent roundings).
+// Destination pixels in double precision, exact where it is guarded.
 //
 // The reference rounds each weight w = wx * wy * area and each running sum
 // b + byte * w first to extended and then to single precision.
@@ -190,64 +188,49 @@ inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
 //   between two floats, every value in that range rounds to the same
 //   float. The low 29 bits of a double's significand tell its place
 //   between two floats (2^28 is the midpoint).
-// False when a weight is below 2^-20 or near a midpoint: then all four
-// pixels are left to the reference arithmetic.
+// A pixel with a weight below 2^-20 or near a midpoint is left to the
+// reference arithmetic.
 inline bool NearMidpoint(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   return uint32_t(bits & 0x1FFFFFFF) - ((1u << 28) - 2) < 5;
 }
 
-bool GuardedPixels4(const float* const* wx, const int32_t* columns, const int32_t* first,
-                    const float* wy, const uint32_t* const* rows, int32_t count, float area,
-                    uint32_t* result) {
-  const double areaD = area;
+// The running sums of the destination pixels of one row, one source row at
+// a time (each pixel's sums still go in the reference's order, row by row
+// and column by column within a row); the pixels are independent, so
+// their dependent roundings overlap.
+struct GuardedSums {
+  __m128d bg, ra;  // b and g; r and a zero lane
+};
+
+inline void AddSourceRow(GuardedSums& sums, bool& risky, const float* wx, int32_t columns,
+                         const uint32_t* row, double wyD, bool wholeRow, double areaD) {
   const __m128i zero = _mm_setzero_si128();
-  __m128d bg0 = _mm_setzero_pd(), bg1 = bg0, bg2 = bg0, bg3 = bg0;
-  __m128d ra0 = bg0, ra1 = bg0, ra2 = bg0, ra3 = bg0;
-  bool risky = false;
-  const int32_t most = std::max(std::max(columns[0], columns[1]), std::max(columns[2], columns[3]));
-  for (int32_t k = 0; k < count; ++k) {
-    const uint32_t* row = rows[k];
-    const double wyD = wy[k];
-    const bool wholeRow = wy[k] == 1.0f;
-    // A pixel with fewer columns than `most` adds nothing in its last
-    // steps: a weight of 0 leaves each sum exactly as it is.
-    auto step = [&](int q, int32_t l, __m128d& bg, __m128d& ra) __attribute__((always_inline)) {
-      const bool real = l < columns[q];
-      const int32_t at = real ? l : 0;
-      const float wxl = wx[q][at];
-      const double wd = double(wxl) * wyD * areaD;
-      const float wf = float(wd);
-      risky |= real & ((!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f));
-      const __m128d w = _mm_set1_pd(real ? double(wf) : 0.0);
-      const __m128i px = _mm_unpacklo_epi16(
-          _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[first[q] + at] & 0x00FFFFFF)), zero), zero);
-      const __m128d s01 = _mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(px), w));
-      const __m128d s23 = _mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(px, 8)), w));
-      bg = _mm_cvtps_pd(_mm_cvtpd_ps(s01));
-      ra = _mm_cvtps_pd(_mm_cvtpd_ps(s23));
-    };
-    for (int32_t l = 0; l < most; ++l) {
-      step(0, l, bg0, ra0);
-      step(1, l, bg1, ra1);
-      step(2, l, bg2, ra2);
-      step(3, l, bg3, ra3);
-    }
+  __m128d bg = sums.bg, ra = sums.ra;
+  bool rk = false;
+  for (int32_t l = 0; l < columns; ++l) {
+    const float wxl = wx[l];
+    const double wd = double(wxl) * wyD * areaD;
+    const float wf = float(wd);
+    rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
+    const __m128d w = _mm_set1_pd(double(wf));
+    const __m128i px =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF)), zero), zero);
+    bg = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(px), w))));
+    ra = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(px, 8)), w))));
   }
-  if (risky) return false;
-  auto pack = [](__m128d bg, __m128d ra) {
-    const __m128i bgi = _mm_cvttpd_epi32(bg), rai = _mm_cvttpd_epi32(ra);
-    const uint32_t b = uint32_t(_mm_cvtsi128_si32(bgi));
-    const uint32_t g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bgi, 4)));
-    const uint32_t r = uint32_t(_mm_cvtsi128_si32(rai));
-    return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
-  };
-  result[0] = pack(bg0, ra0);
-  result[1] = pack(bg1, ra1);
-  result[2] = pack(bg2, ra2);
-  result[3] = pack(bg3, ra3);
-  return true;
+  sums.bg = bg;
+  sums.ra = ra;
+  risky |= rk;
+}
+
+inline uint32_t PackSums(const GuardedSums& sums) {
+  const __m128i bgi = _mm_cvttpd_epi32(sums.bg), rai = _mm_cvttpd_epi32(sums.ra);
+  const uint32_t b = uint32_t(_mm_cvtsi128_si32(bgi));
+  const uint32_t g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bgi, 4)));
+  const uint32_t r = uint32_t(_mm_cvtsi128_si32(rai));
+  return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
 }
 
 }  // namespace
@@ -321,6 +304,16 @@ void TCorvex::FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRe
       wx.push_back(w);
     }
   }
+  // The pixels whose columns lie inside the source and this bitmap.
+  thread_local std::vector<uint8_t> eligible, done, risky;
+  thread_local std::vector<GuardedSums> sums;
+  eligible.assign(size_t(W), 0);
+  for (int32_t j = 0; j < W; ++j) {
+    const Column& c = columns[size_t(j)];
+    eligible[size_t(j)] = destInside(j) && Src.Left + c.first >= 0 && Src.Left + c.first + c.count <= Source.Width();
+  }
+  const double areaD = area;
+
   // Each destination row's source rows: their weights and addresses (null
   // outside the source bitmap).
   thread_local std::vector<float> wys;
@@ -344,32 +337,33 @@ void TCorvex::FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRe
     }
     bool allRows = true;
     for (const uint32_t* r : rows) allRows = allRows && r;
+    // The guarded pass over the pixels that read only inside the source.
+    done.assign(size_t(W), 0);
+    if (allRows) {
+      sums.assign(size_t(W), GuardedSums{_mm_setzero_pd(), _mm_setzero_pd()});
+      risky.assign(size_t(W), 0);
+      for (int32_t k = 0; k < endRow - firstRow; ++k) {
+        const double wyD = wys[size_t(k)];
+        const bool wholeRow = wys[size_t(k)] == 1.0f;
+        for (int32_t j = 0; j < W; ++j) {
+          if (!eligible[size_t(j)]) continue;
+          const Column& c = columns[size_t(j)];
+          bool rk = false;
+          AddSourceRow(sums[size_t(j)], rk, wx.data() + c.weights, c.count, rows[size_t(k)] + c.first,
+                       wyD, wholeRow, areaD);
+          risky[size_t(j)] |= rk;
+        }
+      }
+      for (int32_t j = 0; j < W; ++j)
+        if (eligible[size_t(j)] && !risky[size_t(j)]) {
+          out[Dest.Left + j] = PackSums(sums[size_t(j)]);
+          done[size_t(j)] = 1;
+        }
+    }
     for (int32_t j = 0; j < W;) {
-      if (!destInside(j)) {
+      if (!destInside(j) || done[size_t(j)]) {
         ++j;
         continue;
-      }
-      // Four pixels at once where all four read only inside the source;
-      // four that are left to the reference go one at a time.
-      constexpr int kLanes = 4;
-      if (allRows && j + kLanes <= W && destInside(j + kLanes - 1)) {
-        const float* weights[kLanes];
-        int32_t counts[kLanes], firsts[kLanes];
-        bool all = true;
-        for (int q = 0; q < kLanes; ++q) {
-          const Column& cq = columns[size_t(j + q)];
-          all = all && Src.Left + cq.first >= 0 && Src.Left + cq.first + cq.count <= srcWidth;
-          weights[q] = wx.data() + cq.weights;
-          counts[q] = cq.count;
-          firsts[q] = cq.first;
-        }
-        if (all) {
-          if (GuardedPixels4(weights, counts, firsts, wys.data(), rows.data(), endRow - firstRow,
-                             area, out + Dest.Left + j)) {
-            j += kLanes;
-            continue;
-          }
-        }
       }
       // The reference arithmetic for pixel j.
       const Column& c = columns[size_t(j)];
