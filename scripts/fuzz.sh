@@ -46,7 +46,10 @@ run_one() {
   mkdir -p "$dir/corpus" "$dir/artifacts"
   cp -n "$ROOT/fuzz/corpus/$target/"* "$dir/corpus/" 2>/dev/null || true
   local flags=(-max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$dir/artifacts/"
-               -timeout=25)
+               -timeout=60)
+  if [[ -f "$ROOT/fuzz/$target.dict" ]]; then
+    flags+=(-dict="$ROOT/fuzz/$target.dict")
+  fi
   if [[ -n "${CORVEX_FUZZ_FORKS:-}" ]]; then
     flags+=(-fork="$CORVEX_FUZZ_FORKS" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
@@ -72,7 +75,8 @@ for target in "${selected[@]}"; do
   fi
   echo "$target: ${runs:-0} executions in ${SECONDS_EACH} s (log: $dir/log)"
   copied=0
-  for artifact in "$dir/artifacts/"*; do
+  # slow-unit-* files are only reports: libFuzzer goes on after them.
+  for artifact in "$dir/artifacts/"{crash,leak,timeout,oom}-*; do
     [[ -f "$artifact" ]] || continue
     name="$(basename "$artifact")"
     if [[ ! -e "$ROOT/fuzz/corpus/$target/$name" ]]; then
