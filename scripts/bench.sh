@@ -23,9 +23,11 @@ if [[ -x "$BUILD/bench/exerciser_bench" ]]; then
     --benchmark_report_aggregates_only=true --benchmark_out="$OUT/exerciser.json" \
     --benchmark_out_format=json >/dev/null
 fi
+"$BUILD/bench/corvex_bench" --benchmark_list_tests "$@" >"$OUT/order.txt"
 python3 - "$OUT" <<'PY'
 import json, os, sys
 out = sys.argv[1]
+order = [l.strip() for l in open(os.path.join(out, "order.txt")) if l.strip()]
 def medians(path):
     rows = {}
     for b in json.load(open(path))["benchmarks"]:
@@ -39,7 +41,8 @@ for name, (_, cpu, unit) in peers.items():
     pairs.setdefault(workload, {})[side] = (cpu, unit)
 w = max(len(k) for k in pairs)
 print(f"{'workload':<{w}}  {'Corvex':>12}  {'peer':>12}  {'ratio':>6}")
-for workload in sorted(pairs, key=lambda k: list(peers).index(k + "/Corvex")):
+rank = {name: i for i, name in enumerate(order)}
+for workload in sorted(pairs, key=lambda k: rank.get(k + "/Corvex", len(rank))):
     c, p = pairs[workload].get("Corvex"), pairs[workload].get("OpenCV")
     if not c or not p:
         continue
