@@ -266,7 +266,11 @@ void SpanRun::WriteOut(int32_t y) {
 }
 
 void SpanRun::Flush() {
+  constexpr int32_t kAhead = 3;  // rows whose first pixels are fetched while one is written
   for (int32_t row = FFirst; row <= FLast; ++row) {
+    const int32_t next = row + kAhead;
+    if (next <= FLast && FLo[next] <= FHi[next])
+      _mm_prefetch(reinterpret_cast<const char*>(FSurface.PixelAt(FLo[next], next)), _MM_HINT_T0);
     if (FLo[row] <= FHi[row]) WriteOut(row);
     FLo[row] = kEmptyLo;
     FHi[row] = kEmptyHi;
