@@ -555,6 +555,22 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
          return t.Write("cut.bmp", BmpFile(cut));
        },
        false, "cut off inside its run-length data"},
+      {"a BMP whose header runs past the end of the file",
+       [](ImageFiles& t) {
+         Bytes file = BmpFile(BmpCases()[3].spec);
+         file[14] = 0x00, file[15] = 0x28, file[16] = 0x60, file[17] = 0x0A;  // a header of 174 MB
+         return t.Write("header.bmp", file);
+       },
+       false, "cut off inside its header"},
+      {"a BMP whose pixels start past the end of the file",
+       [](ImageFiles& t) {
+         BmpSpec spec = BmpCases()[3].spec;
+         spec.headerSize = 64;  // a size the completeness check leaves to the reader
+         Bytes file = BmpFile(spec);
+         file[10] = 0x00, file[11] = 0xFF, file[12] = 0x00, file[13] = 0x00;  // offset 65280
+         return t.Write("offset.bmp", file);
+       },
+       false, "cut off before its pixel data"},
       {"a BMP with JPEG compression",
        [](ImageFiles& t) {
          return t.Write("jpeg.bmp", BmpFile({40, 4, 4, 24, 4, {}, {}, Bytes().U32(0).U32(0).U32(0).U32(0)}));

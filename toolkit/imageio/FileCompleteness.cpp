@@ -23,8 +23,11 @@ std::string MissingBmpData(const uint8_t* d, size_t n) {
   const bool core = infoSize == 12;
   const bool info = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 ||
                     infoSize == 124;
-  if (!core && !info) return kComplete;  // a header the reader judges itself
-  if (n < 14 + size_t(infoSize)) return CutOff("inside its header");
+  if (n < 14 + uint64_t(infoSize)) return CutOff("inside its header");
+  // A header of another size is the reader's to judge; but the reader reads
+  // on from the header when the pixel offset lies past the end of the file,
+  // and such a file would load as pixels that it does not hold.
+  if (!core && !info) return U32LE(d + 10) >= n ? CutOff("before its pixel data") : kComplete;
 
   int64_t width, height;
   uint32_t bpp, compression = 0, colours = 0;
