@@ -10,8 +10,8 @@
 # regression run (ctest -R fuzz) keeps it. Exits non-zero on a finding.
 # Options through the environment:
 #   CORVEX_FUZZ_FORKS=N   run N fuzzing processes that go on past findings
-#   CORVEX_FUZZ_MERGE=1   afterwards add the inputs with new coverage to the
-#                         committed corpus (libFuzzer -merge=1)
+#   CORVEX_FUZZ_MERGE=1   afterwards add the inputs with new edges to the
+#                         committed corpus (libFuzzer -set_cover_merge=1)
 #   CORVEX_FUZZ_ARGS=...  more libFuzzer flags
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,7 +56,9 @@ run_one() {
   # shellcheck disable=SC2086
   "$BUILD/fuzz/fuzz_$target" "${flags[@]}" ${CORVEX_FUZZ_ARGS:-} "$dir/corpus" >"$dir/log" 2>&1 || true
   if [[ "${CORVEX_FUZZ_MERGE:-0}" == 1 ]]; then
-    "$BUILD/fuzz/fuzz_$target" -merge=1 "$ROOT/fuzz/corpus/$target" "$dir/corpus" >>"$dir/log" 2>&1 || true
+    # An edge cover keeps the committed corpus small.
+    "$BUILD/fuzz/fuzz_$target" -set_cover_merge=1 -use_counters=0 "$ROOT/fuzz/corpus/$target" "$dir/corpus" \
+      >>"$dir/log" 2>&1 || true
   fi
 }
 
