@@ -114,7 +114,10 @@ class TCorvex : public TBitmap {
  private:
   friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
   friend class SpanRun;   // and of a polygon fill's brush spans
-  void FastFloodFill(int seedX, int seedY);  // the fast path of FloodFill
+  void FastFloodFill(int seedX, int seedY);  // the fast path of FloodFill, in three steps
+  void FloodMarkWalls();
+  void FloodSearch(uint32_t* seed);
+  void FloodPaint();
   void FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src, int32_t W,
                       int32_t H, float s, float area, float step);  // and of PutPicture
   void ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xstep, float ystep,

@@ -209,9 +209,13 @@ inline uint32_t* FirstFreeNeighbour(uint32_t* from, uint32_t* to, ptrdiff_t offs
 }  // namespace
 
 void TCorvex::FastFloodFill(int seedX, int seedY) {
-  const TRect clip = FClipRect;
-  const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
+  FloodMarkWalls();
+  FloodSearch(PixelAt(seedX, seedY));
+  FloodPaint();
+}
 
+void TCorvex::FloodMarkWalls() {
+  const TRect clip = FClipRect;
   // Walls: the ring, and level 0 inside it. Every word the surface writes
   // has a zero top byte; when that holds for the whole clip rectangle, one
   // read decides it, and the level-0 pixels inside stay unmarked (the
@@ -249,9 +253,11 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
     for (; p < inner; ++p) *p = (*p & kColourBits) | ((*p & 3) == 0 ? BlockedBit : 0);
     if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
   }
+}
 
+void TCorvex::FloodSearch(uint32_t* seed) {
+  const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
   // Search, run by run.
-  uint32_t* seed = PixelAt(seedX, seedY);
   if (Free(*seed)) {
     uint32_t *first, *last;
     FillRun(seed, first, last);
@@ -296,7 +302,10 @@ void TCorvex::FastFloodFill(int seedX, int seedY) {
       }
     }
   }
+}
 
+void TCorvex::FloodPaint() {
+  const TRect clip = FClipRect;
   // Paint: filled pixels whose pattern bit is set take the brush; every
   // other pixel only loses its marks. The pattern of a row is laid out as
   // lane masks from the clip's left column on, so that the vector starting
