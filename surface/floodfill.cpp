@@ -131,6 +131,7 @@ namespace {
 
 constexpr uint32_t EntryBit = 0x04000000u;
 constexpr uint32_t ParentBelowBit = 0x01000000u;
+constexpr uint32_t SecondRowBit = 0x40000000u;  // the parent was scanning its second row
 
 // Marks four pixels: the top byte cleared, BlockedBit on level 0.
 inline __m128i MarkWalls(__m128i v) {
@@ -256,51 +257,65 @@ void TCorvex::FloodMarkWalls() {
 }
 
 void TCorvex::FloodSearch(uint32_t* seed) {
+  if (!Free(*seed)) return;
   const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
-  // Search, run by run.
-  if (Free(*seed)) {
-    uint32_t *first, *last;
-    FillRun(seed, first, last);
-    *seed |= SeedBit;
-    bool above = true;  // which neighbour row of the current run is scanned
-    uint32_t* from = first;
-    for (;;) {
-      uint32_t* found = FirstFreeNeighbour(from, last, above ? up : down);
-      if (found) {
-        uint32_t* entry = found + (above ? up : down);
-        FillRun(entry, first, last);
-        *entry |= EntryBit | (above ? ParentBelowBit : 0);
-        above = true;
-        from = first;
+  // A run scans first the row toward its parent (skipping what lies beside
+  // the parent's own run, which is filled), then the row beyond; the seed's
+  // run scans up, then down.
+  uint32_t *first, *last;
+  FillRun(seed, first, last);
+  *seed |= SeedBit;
+  ptrdiff_t side = up;        // the neighbour row being scanned
+  bool second = false;        // the run's second row
+  uint32_t* from = first;     // where the scan goes on
+  uint32_t *skipFrom = nullptr, *skipTo = nullptr;  // columns beside the parent's run
+  for (;;) {
+    uint32_t* found;
+    if (skipFrom && from <= skipTo) {
+      found = from < skipFrom ? FirstFreeNeighbour(from, std::min(last, skipFrom - 1), side) : nullptr;
+      if (!found) {
+        from = skipTo + 1;
+        skipFrom = nullptr;
         continue;
       }
-      if (above) {
-        above = false;
-        from = first;
-        continue;
-      }
-      // The run is done: back to its parent, or the end at the seed's run.
-      uint32_t* entry = first;
-      while (!(*entry & (EntryBit | SeedBit))) ++entry;
-      if (*entry & SeedBit) break;
-      const bool parentBelow = *entry & ParentBelowBit;
-      uint32_t* parent = entry + (parentBelow ? down : up);
-      uint32_t* const childLast = last;
-      first = Nearest<-1, false>(parent, FilledBit) + 1;
-      last = Nearest<+1, false>(parent, FilledBit) - 1;
-      above = parentBelow;  // the parent was scanning the row the child lies in
-      // The scan goes on after the child run: the pixels beside the child's
-      // are the child's own, filled.
-      from = parent + (childLast - entry) + 1;
-      if (from > last) {
-        if (above) {
-          above = false;
-          from = first;
-        } else {
-          from = last + 1;  // nothing left to scan: the next pass returns
-        }
-      }
+    } else {
+      found = FirstFreeNeighbour(from, last, side);
     }
+    if (found) {
+      // Into the child run: its parent lies on the other side.
+      uint32_t* entry = found + side;
+      uint32_t* const parentFirst = first;
+      uint32_t* const parentLast = last;
+      FillRun(entry, first, last);
+      *entry |= EntryBit | (side == up ? ParentBelowBit : 0) | (second ? SecondRowBit : 0);
+      side = -side;
+      second = false;
+      from = first;
+      skipFrom = parentFirst - side;  // the parent's run, seen from the child's row
+      skipTo = parentLast - side;
+      continue;
+    }
+    skipFrom = nullptr;
+    if (!second) {
+      second = true;
+      side = -side;
+      from = first;
+      continue;
+    }
+    // The run is done: back to its parent, or the end at the seed's run.
+    uint32_t* entry = first;
+    while (!(*entry & (EntryBit | SeedBit))) ++entry;
+    if (*entry & SeedBit) break;
+    const bool parentBelow = *entry & ParentBelowBit;
+    second = *entry & SecondRowBit;
+    uint32_t* parent = entry + (parentBelow ? down : up);
+    uint32_t* const childLast = last;
+    first = Nearest<-1, false>(parent, FilledBit) + 1;
+    last = Nearest<+1, false>(parent, FilledBit) - 1;
+    side = parentBelow ? up : down;  // the parent was scanning the row the child lies in
+    // The scan goes on after the child run: the pixels beside the child's
+    // are the child's own, filled.
+    from = parent + (childLast - entry) + 1;
   }
 }
 
