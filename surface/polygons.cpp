@@ -69,6 +69,25 @@ void TCorvex::FillTriangle(const Edge& A, const Edge& B, SpanRun* Run) {
     return;
   }
   // The same rows with single-precision sums, which are exact (StepSum).
+  // With every corner below 2^20 the running x values stay far inside the
+  // 32-bit range (below 2^21 each sum is off by at most 2^-3, over fewer
+  // than 2^21 rows),
+  // so their rounding needs no range check.
+  auto small = [](int32_t v) { return v > -(1 << 20) && v < (1 << 20); };
+  if (Run && small(x1) && small(x2) && small(x3) && small(y1) && small(y3)) {
+    auto round = [](float v) { return int32_t(double(v) + 0.5); };
+    for (int32_t y = y1; y <= y2 - 1; ++y) {
+      Run->Span(round(xb), y, round(xa));
+      xb = StepSum(xb, s13);
+      xa = StepSum(xa, s12);
+    }
+    for (int32_t y = std::max(y1, y2); y <= y3; ++y) {
+      Run->Span(round(xb), y, round(xa));
+      xb = StepSum(xb, s13);
+      xa = StepSum(xa, s23);
+    }
+    return;
+  }
   for (int32_t y = y1; y <= y3; ++y) {
     if (Run)
       Run->Span(PixelRound32(xb), y, PixelRound32(xa));

@@ -171,6 +171,8 @@ std::string RandomPolygon(TCorvex& s, std::mt19937& g) {
       points.push_back({c.X + int(std::lround(r * std::cos(a))), c.Y + int(std::lround(r * std::sin(a)))});
     }
   }
+  if (g() % 8 == 0)  // far beyond 16 bits, now and then beyond 2^20
+    for (TPoint& p : points) p = {p.X * 40, p.Y * 40};
   s.Polygon(points);
   std::string what = "Polygon[" + std::to_string(points.size()) + "]";
   for (const TPoint& p : points) what += Args("", {p.X, p.Y});
