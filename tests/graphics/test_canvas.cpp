@@ -40,6 +40,20 @@ TEST(CanvasCopyRect, ClipsAtBothBitmapsAndCopiesNothingForAnInvertedRectangle) {
   EXPECT_EQ(Picture(dst), Rows({".....", ".....", ".....", "....B"}));
 }
 
+TEST(CanvasCopyRect, CopiesNothingFromASourceRectangleWhollyOffItsBitmap) {
+  TBitmap src(3, 3), dst(4, 4);
+  FillBitmap(src, kRed);
+  FillBitmap(dst, kWhite);
+  const std::string blank = Picture(dst);
+  // Equal sizes; the source lies far left of, or above, its bitmap.
+  dst.Canvas().CopyRect(Rect(0, 1, 1 << 30, 1 << 30), src.Canvas(), Rect(-(1 << 30) - 1, 1, -1, 1 << 30));
+  dst.Canvas().CopyRect(Rect(1, 0, 1 << 30, 1 << 30), src.Canvas(), Rect(1, -(1 << 30) - 1, 1 << 30, -1));
+  // Different sizes at the ends of the 32-bit range.
+  dst.Canvas().CopyRect(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src.Canvas(),
+                        Rect(INT32_MIN, INT32_MIN, INT32_MAX, 0));
+  EXPECT_EQ(Picture(dst), blank);
+}
+
 TEST(CanvasDraw, CopiesTheWholeBitmapAtAPoint) {
   TBitmap src(2, 2), dst(4, 3);
   FillBitmap(src, kBlue);

@@ -52,6 +52,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
     const int64_t top = std::max<int64_t>(d.Top, int64_t(dest.Top) - source.Top);
     const int64_t right = std::min<int64_t>(d.Right, int64_t(dest.Left) - source.Left + src.Width());
     const int64_t bottom = std::min<int64_t>(d.Bottom, int64_t(dest.Top) - source.Top + src.Height());
+    if (left >= right || top >= bottom) return;  // the source lies wholly off its bitmap
     for (int64_t y = top; y < bottom; ++y) {
       const int64_t sy = y - dest.Top + source.Top;
       const uint32_t* from = src.ScanLine(int32_t(sy)) + (left - dest.Left + source.Left);
@@ -62,12 +63,13 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
   } else {
     // Nearest-pixel scaling: destination pixel centre mapped into the source.
     for (int32_t y = d.Top; y < d.Bottom; ++y) {
-      const int64_t sy = source.Top + ((int64_t(y) - dest.Top) * sh) / dh;
+      // Offsets and sizes reach 2^32 each: their product needs 128 bits.
+      const int64_t sy = source.Top + int64_t((__int128(y) - dest.Top) * sh / dh);
       if (sy < 0 || sy >= src.Height()) continue;
       const uint32_t* from = src.ScanLine(int32_t(sy));
       uint32_t* to = FBitmap.ScanLine(y);
       for (int32_t x = d.Left; x < d.Right; ++x) {
-        const int64_t sx = source.Left + ((int64_t(x) - dest.Left) * sw) / dw;
+        const int64_t sx = source.Left + int64_t((__int128(x) - dest.Left) * sw / dw);
         if (sx < 0 || sx >= src.Width()) continue;
         to[x] = from[sx] & 0x00FFFFFFu;
         wroteRow(y, x, x + 1);
