@@ -79,7 +79,7 @@ int Index(char letter) { return letter - 'A'; }
 
 // --- BMP, byte by byte ---
 
-struct BmpSpec {
+struct BmpLayout {
   int headerSize = 40;  // 12: the old core header; 40; 108 (V4); 124 (V5)
   int32_t width = 0, height = 0;  // a negative height stores the rows top-down
   uint16_t bpp = 24;
@@ -89,7 +89,7 @@ struct BmpSpec {
   Bytes pixels;                   // as stored in the file
 };
 
-Bytes BmpFile(const BmpSpec& b) {
+Bytes BmpFile(const BmpLayout& b) {
   Bytes info;
   if (b.headerSize == 12) {
     info.U32(12).U16(uint16_t(b.width)).U16(uint16_t(b.height)).U16(1).U16(b.bpp);
@@ -305,7 +305,7 @@ QImage QtPicture(const Picture& p, const std::vector<uint32_t>& palette, QImage:
 
 struct BmpCase {
   const char* what;
-  BmpSpec spec;
+  BmpLayout layout;
   Picture picture;
   std::vector<uint32_t> colours;  // what each letter loads as
 };
@@ -380,7 +380,7 @@ class LoadBmp : public ImageFiles, public testing::WithParamInterface<BmpCase> {
 
 TEST_P(LoadBmp, GivesEveryPixelWithAZeroTopByte) {
   const BmpCase& c = GetParam();
-  const std::string path = Write("picture.bmp", BmpFile(c.spec));
+  const std::string path = Write("picture.bmp", BmpFile(c.layout));
   TBitmap b(3, 2);
   b.LoadFromFile(path);
   EXPECT_EQ(b.Width(), 11);
@@ -482,7 +482,7 @@ TEST_F(ImageFiles, ReadsTheFirstPictureOfAGif) {
 }
 
 TEST_F(ImageFiles, IntoASurfaceThatThenRefreshesItsRows) {
-  const std::string path = Write("picture.bmp", BmpFile(BmpCases()[2].spec));
+  const std::string path = Write("picture.bmp", BmpFile(BmpCases()[2].layout));
   TCorvex s;
   s.SetClipRect(Rect(2, 2, 4, 4));
   s.LoadFromFile(path);
@@ -525,7 +525,7 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
   auto header = [](int32_t width, int32_t height) {
     return BmpFile({40, width, height, 24, 0, {}, {}, Bytes().U32(0)});
   };
-  const BmpSpec rle8 = BmpCases()[5].spec;
+  const BmpLayout rle8 = BmpCases()[5].layout;
   const std::vector<BadFile> cases = {
       {"a missing file", [](ImageFiles& t) { return t.PathOf("nothing.bmp"); }, true, "does not exist"},
       {"a folder",
@@ -546,27 +546,27 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
        [&](ImageFiles& t) { return t.Write("cut.bmp", Cut(qtFile(t, "whole.bmp", "BMP"), 0.7)); }, false,
        "cut off inside its pixel rows"},
       {"an 8-bit BMP without its rows",
-       [](ImageFiles& t) { return t.Write("cut.bmp", Cut(BmpFile(BmpCases()[3].spec), 0.9)); }, false,
+       [](ImageFiles& t) { return t.Write("cut.bmp", Cut(BmpFile(BmpCases()[3].layout), 0.9)); }, false,
        "cut off inside its pixel rows"},
       {"an RLE8 BMP cut short",
        [&](ImageFiles& t) {
-         BmpSpec cut = rle8;
+         BmpLayout cut = rle8;
          cut.pixels.resize(cut.pixels.size() - 9);
          return t.Write("cut.bmp", BmpFile(cut));
        },
        false, "cut off inside its run-length data"},
       {"a BMP whose header runs past the end of the file",
        [](ImageFiles& t) {
-         Bytes file = BmpFile(BmpCases()[3].spec);
+         Bytes file = BmpFile(BmpCases()[3].layout);
          file[14] = 0x00, file[15] = 0x28, file[16] = 0x60, file[17] = 0x0A;  // a header of 174 MB
          return t.Write("header.bmp", file);
        },
        false, "cut off inside its header"},
       {"a BMP whose pixels start past the end of the file",
        [](ImageFiles& t) {
-         BmpSpec spec = BmpCases()[3].spec;
-         spec.headerSize = 64;  // a size the completeness check leaves to the reader
-         Bytes file = BmpFile(spec);
+         BmpLayout layout = BmpCases()[3].layout;
+         layout.headerSize = 64;  // a size the completeness check leaves to the reader
+         Bytes file = BmpFile(layout);
          file[10] = 0x00, file[11] = 0xFF, file[12] = 0x00, file[13] = 0x00;  // offset 65280
          return t.Write("offset.bmp", file);
        },
