@@ -19,6 +19,13 @@ bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
 }  // namespace
 
+void TCanvas::Changed() { Changed(Rect(0, 0, FBitmap.Width(), FBitmap.Height())); }
+
+void TCanvas::Changed(const TRect& bounds) {
+  if (OnChange) OnChange();
+  if (OnChangeRect) OnChangeRect(bounds);
+}
+
 void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style == TBrushStyle::bsClear) return;
   const TRect r = ClipToBitmap(rect, FBitmap.Width(), FBitmap.Height());

@@ -183,13 +183,6 @@ Box Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 }  // namespace
 
-void TCanvas::Changed() { Changed(Rect(0, 0, FBitmap.Width(), FBitmap.Height())); }
-
-void TCanvas::Changed(const TRect& bounds) {
-  if (OnChange) OnChange();
-  if (OnChangeRect) OnChangeRect(bounds);
-}
-
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const Box b = Ordered(x1, y1, x2, y2);
   if (b.W() <= 0 || b.H() <= 0) return;
