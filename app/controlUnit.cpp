@@ -73,12 +73,20 @@ void TToolController::RefreshView() {
 
 // --- Shared operations ------------------------------------------------------
 
-void TToolController::ApplySettings(TCorvex& S) {
+void TToolController::ApplyPen(TCorvex& S) const {
   S.SetPenColor(CurPenColor);
   S.SetPenLevel(CurPenLevel);
   S.SetPenWidth(CurPenWidth);
+}
+
+void TToolController::ApplyBrush(TCorvex& S) const {
   S.SetBrushColor(CurBrushColor);
   S.SetBrushLevel(CurBrushLevel);
+}
+
+void TToolController::ApplySettings(TCorvex& S) {
+  ApplyPen(S);
+  ApplyBrush(S);
   S.BrushEnabled = CurBrushOn;
   S.SetPenStyle(CurPenStyle);
   S.ArrowFlags = CurArrowFlags;
@@ -153,9 +161,7 @@ void TToolController::CancelClip() {
 
 void TToolController::DotTool() {
   TCorvex& w = *WorkSurface;
-  w.SetPenLevel(CurPenLevel);
-  w.SetPenWidth(CurPenWidth);
-  w.SetPenColor(CurPenColor);
+  ApplyPen(w);
   // Without a clip the work surface keeps the clip it has.
   if (ClipActive) w.SetClipRect(ClipArea);
   w.Dot(MouseX, MouseY);
@@ -383,8 +389,7 @@ void TToolController::FloodFillTool() {
   w.SetFillStyle(CurFillStyle);
   w.FillSize = CurFillSize;
   w.SetClipRect(ClipArea);  // whether or not a clip is active
-  w.SetBrushColor(CurBrushColor);
-  w.SetBrushLevel(CurBrushLevel);
+  ApplyBrush(w);
   w.FloodFill(ToInt16(MouseX), ToInt16(MouseY));
   // The fill's own changed rectangle is not used: the clip is refreshed.
   ChangedArea = ClipArea;
@@ -396,12 +401,9 @@ void TToolController::FloodFillTool() {
 void TToolController::DrawPolygon() {
   TCorvex& w = *WorkSurface;
   // Pen style and arrows stay as the last ApplySettings or ClearWork left them.
-  w.SetPenColor(CurPenColor);
-  w.SetPenLevel(CurPenLevel);
-  w.SetPenWidth(CurPenWidth);
-  w.SetBrushColor(CurBrushColor);
+  ApplyPen(w);
+  ApplyBrush(w);
   w.BrushEnabled = CurBrushOn;
-  w.SetBrushLevel(CurBrushLevel);
   w.SetClipRect(ClipActive ? ClipArea : FullRect);
   w.Polygon(PolyPoints);
   ChangedArea = ClipArea;

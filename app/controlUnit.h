@@ -124,6 +124,10 @@ class TToolController {
 
   // --- Shared operations ---
   void ApplySettings(TCorvex& S);
+  // The pen (colour, level, width) and the brush (colour, level) settings
+  // alone, for the tools that take only those.
+  void ApplyPen(TCorvex& S) const;
+  void ApplyBrush(TCorvex& S) const;
   void SetBandPen();
   void DrawClipFrame();
   void ClearWork();
