@@ -37,6 +37,25 @@ inline std::string Args(std::initializer_list<int> v) {
   return s;
 }
 
+// HSpan in the pen colour and VSpan in the colour `VSpanColor` gives, from
+// random ends around the surface.
+inline std::vector<Operation> SpanOperations(uint32_t (TCorvex::*VSpanColor)() const) {
+  return {
+      {"HSpan",
+       [](TCorvex& s, std::mt19937& g) {
+         const int a = Coord(g, s.Width()), y = Coord(g, s.Height()), b = Coord(g, s.Width());
+         s.HSpan(a, y, b, s.PenColor());
+         return "HSpan" + Args({a, y, b});
+       }},
+      {"VSpan",
+       [VSpanColor](TCorvex& s, std::mt19937& g) {
+         const int x = Coord(g, s.Width()), a = Coord(g, s.Height()), b = Coord(g, s.Height());
+         s.VSpan(x, a, b, (s.*VSpanColor)());
+         return "VSpan" + Args({x, a, b});
+       }},
+  };
+}
+
 // Random settings for the next call.
 inline void Randomise(TCorvex& s, std::mt19937& g) {
   std::uniform_int_distribution<int> any(0, 255);

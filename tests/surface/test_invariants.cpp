@@ -2,19 +2,8 @@
 
 namespace {
 std::vector<Operation> Operations() {
-  return {
-      {"HSpan",
-       [](TCorvex& s, std::mt19937& g) {
-         const int a = Coord(g, s.Width()), y = Coord(g, s.Height()), b = Coord(g, s.Width());
-         s.HSpan(a, y, b, s.PenColor());
-         return "HSpan" + Args({a, y, b});
-       }},
-      {"VSpan",
-       [](TCorvex& s, std::mt19937& g) {
-         const int x = Coord(g, s.Width()), a = Coord(g, s.Height()), b = Coord(g, s.Height());
-         s.VSpan(x, a, b, s.BrushColor());
-         return "VSpan" + Args({x, a, b});
-       }},
+  std::vector<Operation> ops = SpanOperations(&TCorvex::BrushColor);
+  std::vector<Operation> more = {
       {"StampPen",
        [](TCorvex& s, std::mt19937& g) {
          const int x = Coord(g, s.Width()), y = Coord(g, s.Height());
@@ -35,6 +24,8 @@ std::vector<Operation> Operations() {
          return "PenLine" + Args({a, b, c, d});
        }},
   };
+  ops.insert(ops.end(), more.begin(), more.end());
+  return ops;
 }
 
 }  // namespace

@@ -7,19 +7,8 @@ namespace {
 // every style and cell size. A fill paints over levels 1 to 3 without the
 // level rule, but never changes a level-0 pixel.
 std::vector<Operation> Operations() {
-  return {
-      {"HSpan",
-       [](TCorvex& s, std::mt19937& g) {
-         const int a = Coord(g, s.Width()), y = Coord(g, s.Height()), b = Coord(g, s.Width());
-         s.HSpan(a, y, b, s.PenColor());
-         return "HSpan" + Args({a, y, b});
-       }},
-      {"VSpan",
-       [](TCorvex& s, std::mt19937& g) {
-         const int x = Coord(g, s.Width()), a = Coord(g, s.Height()), b = Coord(g, s.Height());
-         s.VSpan(x, a, b, s.PenColor());
-         return "VSpan" + Args({x, a, b});
-       }},
+  std::vector<Operation> ops = SpanOperations(&TCorvex::PenColor);
+  std::vector<Operation> more = {
       {"FloodFill",
        [](TCorvex& s, std::mt19937& g) {
          const int style = int(g() % 18), size = int(g() % 3);
@@ -38,6 +27,8 @@ std::vector<Operation> Operations() {
        },
        false},
   };
+  ops.insert(ops.end(), more.begin(), more.end());
+  return ops;
 }
 }  // namespace
 
