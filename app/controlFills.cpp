@@ -1,0 +1,206 @@
+// The tools that drag out no new shape: flood fill, the polygon and the
+// picture.
+#include "app/controlUnit.h"
+
+#include "toolkit/graphics/Checked.h"
+
+using namespace checked;
+
+// --- Flood fill -------------------------------------------------------------
+
+void TToolController::FloodFillTool() {
+  TCorvex& w = *WorkSurface;
+  w.SetFillStyle(CurFillStyle);
+  w.FillSize = CurFillSize;
+  w.SetClipRect(ClipArea);  // whether or not a clip is active
+  ApplyBrush(w);
+  w.FloodFill(ToInt16(MouseX), ToInt16(MouseY));
+  // The fill's own changed rectangle is not used: the clip is refreshed.
+  ChangedArea = ClipArea;
+  RefreshView();
+}
+
+// --- The polygon ------------------------------------------------------------
+
+void TToolController::DrawPolygon() {
+  TCorvex& w = *WorkSurface;
+  // Pen style and arrows stay as the last ApplySettings or ClearWork left them.
+  ApplyPen(w);
+  ApplyBrush(w);
+  w.BrushEnabled = CurBrushOn;
+  w.SetClipRect(ClipActive ? ClipArea : FullRect);
+  w.Polygon(PolyPoints);
+  ChangedArea = ClipArea;
+  RefreshView();
+}
+
+void TToolController::DrawPointMarker(const TRect& R) {
+  TCanvas& c = DisplayCanvas();
+  c.Pen.Color = clFuchsia;
+  c.Pen.Width = 2;
+  c.Brush.Style = TBrushStyle::bsClear;
+  c.Rectangle(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  DirtyArea = R;
+  ShowDisplay();
+}
+
+namespace {
+// Within reach: less than 5 pixels away on both axes.
+bool WithinReach(int32_t a, int32_t b) {
+  const int64_t d = int64_t(a) - b;
+  return d > -5 && d < 5;
+}
+}  // namespace
+
+void TToolController::PolygonTool() {
+  switch (MouseAction) {
+    case MousePress:
+      if (PolyHover) ToolState = 1;
+      break;
+    case MouseRelease:
+      ToolState = 0;
+      break;
+    case MouseMove:
+      if (ToolState == 0) {
+        // The lowest index within reach wins.
+        uint8_t found = 0;
+        PolyHover = false;
+        for (uint8_t i = 0; i < PolyPoints.size(); ++i) {
+          if (WithinReach(MouseX, PolyPoints[i].X) && WithinReach(MouseY, PolyPoints[i].Y)) {
+            PolyHover = true;
+            found = i;
+            break;
+          }
+        }
+        if (PolyHover && !PolyHoverPrev) {
+          const TPoint p = PolyPoints[found];
+          PolyMarker = Rect(Sub(p.X, 5), Sub(p.Y, 5), Add(p.X, 5), Add(p.Y, 5));
+          PolyIndex = found;
+          DrawPointMarker(PolyMarker);
+        }
+        if (!PolyHover && PolyHoverPrev) {
+          // The marker lies on the display surface: the restore must cover
+          // it, also when ChangedArea (the clip) does not.
+          DirtyArea = PolyMarker;
+          TRect united;
+          UnionRects(ChangedArea, PolyMarker, united);
+          ChangedArea = united;
+          RefreshView();
+        }
+        PolyHoverPrev = PolyHover;
+      } else if (ToolState == 1) {
+        PolyPoints[PolyIndex] = Point(MouseX, MouseY);
+        ClearWork();
+        DrawPolygon();
+      }
+      break;
+  }
+}
+
+// --- The picture ------------------------------------------------------------
+
+void TToolController::ApplyStretchMode() {
+  WorkSurface->StretchMode = FWindow.StretchModeItem() == 1 ? 1 : 0;
+}
+
+void TToolController::FreePicture() {
+  if (Picture) FPreviousPicture = std::move(Picture);
+}
+
+void TToolController::LoadPicture() {
+  TCorvex& w = *WorkSurface;
+  w.SetClipRect(ClipActive ? ClipArea : FullRect);
+  ChangedArea = w.ClipRect();
+  ApplyStretchMode();
+  std::string fileName;
+  if (!FWindow.ExecuteOpenDialog(fileName)) {
+    FPreviousPicture.reset();  // a cancelled dialog leaves no picture
+    return;
+  }
+  if (!Picture) Picture = std::make_unique<TCorvex>();
+  try {
+    Picture->LoadFromFile(fileName);
+  } catch (...) {
+    // Nothing is copied or refreshed. The picture keeps a store that its
+    // size and row addresses describe; an earlier picture comes back.
+    Picture->UpdateScanInfo();
+    if (FPreviousPicture) Picture = std::move(FPreviousPicture);
+    throw;
+  }
+  FPreviousPicture.reset();
+  Picture->UpdateScanInfo();
+  w.PutPicture(w.ClipRect(), *Picture, Rect(0, 0, Picture->Width(), Picture->Height()));
+  RefreshView();
+}
+
+uint8_t TToolController::HandleCodeAt() const {
+  int sum = 0;
+  if (WithinReach(MouseX, ClipArea.Left)) sum += 1;
+  if (WithinReach(MouseY, ClipArea.Top)) sum += 2;
+  if (WithinReach(MouseX, ClipArea.Right)) sum += 4;
+  if (WithinReach(MouseY, ClipArea.Bottom)) sum += 8;
+  // Corners give 3, 6, 9, 12; all four edges (a tiny rectangle) give 15.
+  return sum % 3 == 0 ? uint8_t(sum / 3) : 0;
+}
+
+void TToolController::DrawHandleMarker() {
+  TCanvas& c = DisplayCanvas();
+  c.Brush.Style = TBrushStyle::bsClear;
+  c.Pen.Color = clFuchsia;
+  c.Pen.Width = 1;
+  // Centred on the pointer, not on the corner.
+  HandleMarker = Rect(Sub(MouseX, 5), Sub(MouseY, 5), Add(MouseX, 5), Add(MouseY, 5));
+  c.Rectangle(HandleMarker);
+  AddDirty(HandleMarker);
+  ShowDisplay();
+}
+
+void TToolController::EraseHandleMarker() {
+  ChangedArea = HandleMarker;
+  RefreshView();
+}
+
+void TToolController::PictureTool() {
+  if (!Picture) return;
+  switch (MouseAction) {
+    case MousePress:
+      if (HandleCode != 0) ToolState = 1;
+      break;
+    case MouseRelease:
+      ToolState = 0;
+      break;
+    case MouseMove:
+      if (ToolState == 0) {
+        const uint8_t code = HandleCodeAt();
+        if (code != HandleCode) {
+          EraseHandleMarker();
+          if (code != 0) DrawHandleMarker();
+        }
+        HandleCode = code;
+      } else if (ToolState == 1) {
+        if (HandleCode != 0) EraseHandleMarker();
+        AddDirty(ClipArea);  // the old picture rectangle
+        MoveHandleEdges();
+        ClearWork();
+        ApplyStretchMode();
+        WorkSurface->PutPicture(ClipArea, *Picture, Rect(0, 0, Picture->Width(), Picture->Height()));
+        AddDirty(ClipArea);  // the new one
+        ChangedArea = DirtyArea;
+        RefreshView();
+      }
+      break;
+  }
+}
+
+void TToolController::MoveHandleEdges() {
+  // An edge moves only while the rectangle stays more than 10 pixels wide
+  // or high; code 5 (all four edges) moves none.
+  const bool left = HandleCode == 1 || HandleCode == 3;
+  const bool right = HandleCode == 2 || HandleCode == 4;
+  const bool top = HandleCode == 1 || HandleCode == 2;
+  const bool bottom = HandleCode == 3 || HandleCode == 4;
+  if (left && Sub(ClipArea.Right, 10) > MouseX) ClipArea.Left = MouseX;
+  if (right && Add(ClipArea.Left, 10) < MouseX) ClipArea.Right = MouseX;
+  if (top && Sub(ClipArea.Bottom, 10) > MouseY) ClipArea.Top = MouseY;
+  if (bottom && Add(ClipArea.Top, 10) < MouseY) ClipArea.Bottom = MouseY;
+}
