@@ -355,10 +355,10 @@ void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton)
     case ToolEllipse:
     case ToolArc:
     case ToolRectangle:
-      c.ToolState = 0;
+      c.ToolState = BandIdle;
       break;
     case ToolPolygon:
-      c.ToolState = 0;
+      c.ToolState = PointerTracking;
       c.DrawPolygon();
       break;
     case ToolPicture:

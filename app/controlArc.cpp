@@ -43,9 +43,9 @@ void TToolController::ArcTool() {
   TCorvex& d = *DisplaySurface;
   switch (MouseAction) {
     case MousePress:
-      if (ToolState <= 2) {
+      if (ToolState <= ArcDraggingBox) {
         TwoPointTool();  // acts in state 0 only
-      } else if (ToolState == 4) {
+      } else if (ToolState == ArcChoosingStart) {
         // The start point is fixed; at first the end point equals it.
         ArcToX = MouseX;
         ArcToY = MouseY;
@@ -55,35 +55,35 @@ void TToolController::ArcTool() {
         AddDirty(d.ChangedRect());
         ChangedArea = DirtyArea;
         ShowDisplay();
-        ToolState = 5;
+        ToolState = ArcDraggingEnd;
       }
       break;
     case MouseMove:
       switch (ToolState) {
-        case 1:
+        case ArcPressed:
           // Every ellipse and arc of this tool on the display is unfilled.
           d.BrushEnabled = false;
           DisplayCanvas().Brush.Style = TBrushStyle::bsClear;
           TwoPointTool();
           break;
-        case 2:
+        case ArcDraggingBox:
           TwoPointTool();
           break;
-        case 3:
+        case ArcBoxFixed:
           // Drawn over the last band and merged; shown with the next move.
           ArcFromX = MouseX;
           ArcFromY = MouseY;
           DrawArcGuide(ArcFromX, ArcFromY);
-          ToolState = 4;
+          ToolState = ArcChoosingStart;
           break;
-        case 4:
+        case ArcChoosingStart:
           ArcFromX = MouseX;
           ArcFromY = MouseY;
           RestoreDisplay();
           DrawArcGuide(ArcFromX, ArcFromY);
           ShowDisplay();
           break;
-        case 5: {
+        case ArcDraggingEnd: {
           ArcToX = MouseX;
           ArcToY = MouseY;
           RestoreDisplay();
@@ -102,13 +102,13 @@ void TToolController::ArcTool() {
       }
       break;
     case MouseRelease:
-      if (ToolState == 2) {
+      if (ToolState == ArcDraggingBox) {
         // The box is fixed; its last band stays until state 4 restores.
-        ToolState = 3;
+        ToolState = ArcBoxFixed;
         GuideX = Add(StartX, EndX) / 2;  // rounds toward zero
         GuideY = Add(StartY, EndY) / 2;
-      } else if (ToolState == 5) {
-        ToolState = 6;
+      } else if (ToolState == ArcDraggingEnd) {
+        ToolState = ArcFinishing;
         RestoreDisplay();
         ApplySettings(*WorkSurface);
         WorkSurface->Arc(StartX, StartY, EndX, EndY, ArcFromX, ArcFromY, ArcToX, ArcToY);
@@ -117,7 +117,7 @@ void TToolController::ArcTool() {
         UnionRects(ChangedArea, DirtyArea, united);
         ChangedArea = united;
         RefreshView();
-        ToolState = 0;
+        ToolState = ArcIdle;
       }
       break;
   }

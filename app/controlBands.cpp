@@ -28,34 +28,34 @@ void TToolController::DrawShape(TCorvex& S) {
 void TToolController::TwoPointTool() {
   switch (MouseAction) {
     case MousePress:
-      if (ToolState != 0) return;
-      ToolState = 1;
+      if (ToolState != BandIdle) return;
+      ToolState = BandPressed;
       StartX = MouseX;
       StartY = MouseY;
       // The band is drawn with the final shape's settings.
       ApplySettings(*DisplaySurface);
       break;
     case MouseMove:
-      if (ToolState != 1 && ToolState != 2) return;
+      if (ToolState != BandPressed && ToolState != BandDragging) return;
       // The previous band's rectangle is still in ChangedArea.
-      if (ToolState == 2) RestoreDisplay();
+      if (ToolState == BandDragging) RestoreDisplay();
       EndX = MouseX;
       EndY = MouseY;
       DrawShape(*DisplaySurface);
       ChangedArea = DisplaySurface->ChangedRect();
       AddDirty(ChangedArea);
       ShowDisplay();
-      ToolState = 2;
+      ToolState = BandDragging;
       break;
     case MouseRelease:
-      if (ToolState == 2) {
-        ToolState = 3;
+      if (ToolState == BandDragging) {
+        ToolState = BandFinishing;
         ApplySettings(*WorkSurface);
         // Ends at the last move's point, not the release's.
         DrawShape(*WorkSurface);
         RefreshView();
       }
-      ToolState = 0;
+      ToolState = BandIdle;
       break;
   }
 }
@@ -65,8 +65,8 @@ void TToolController::TwoPointTool() {
 void TToolController::ClipTool() {
   switch (MouseAction) {
     case MousePress:
-      if (ToolState != 0) return;
-      ToolState = 1;
+      if (ToolState != BandIdle) return;
+      ToolState = BandPressed;
       StartX = MouseX;
       StartY = MouseY;
       ClipActive = false;
@@ -78,25 +78,25 @@ void TToolController::ClipTool() {
       RefreshView();
       break;
     case MouseMove:
-      if (ToolState != 1 && ToolState != 2) return;
-      if (ToolState == 2) RestoreDisplay();
+      if (ToolState != BandPressed && ToolState != BandDragging) return;
+      if (ToolState == BandDragging) RestoreDisplay();
       EndX = MouseX;
       EndY = MouseY;
       DisplayCanvas().Rectangle(StartX, StartY, EndX, EndY);
       OrderedRect(StartX, StartY, EndX, EndY, ChangedArea);
       AddDirty(ChangedArea);
       ShowDisplay();
-      ToolState = 2;
+      ToolState = BandDragging;
       break;
     case MouseRelease:
-      if (ToolState == 2) {
+      if (ToolState == BandDragging) {
         OrderedRect(StartX, StartY, EndX, EndY, ClipArea);
         ClipActive = true;
       }
       // One clip rectangle per press of the "cliprect" button.
       FWindow.ReleaseBtn(CurrentTool);
       CurrentTool = NoTool;
-      ToolState = 0;
+      ToolState = BandIdle;
       break;
   }
 }

@@ -55,13 +55,13 @@ bool WithinReach(int32_t a, int32_t b) {
 void TToolController::PolygonTool() {
   switch (MouseAction) {
     case MousePress:
-      if (PolyHover) ToolState = 1;
+      if (PolyHover) ToolState = PointerDragging;
       break;
     case MouseRelease:
-      ToolState = 0;
+      ToolState = PointerTracking;
       break;
     case MouseMove:
-      if (ToolState == 0) {
+      if (ToolState == PointerTracking) {
         // The lowest index within reach wins.
         uint8_t found = 0;
         PolyHover = false;
@@ -88,7 +88,7 @@ void TToolController::PolygonTool() {
           RefreshView();
         }
         PolyHoverPrev = PolyHover;
-      } else if (ToolState == 1) {
+      } else if (ToolState == PointerDragging) {
         PolyPoints[PolyIndex] = Point(MouseX, MouseY);
         ClearWork();
         DrawPolygon();
@@ -164,20 +164,20 @@ void TToolController::PictureTool() {
   if (!Picture) return;
   switch (MouseAction) {
     case MousePress:
-      if (HandleCode != 0) ToolState = 1;
+      if (HandleCode != 0) ToolState = PointerDragging;
       break;
     case MouseRelease:
-      ToolState = 0;
+      ToolState = PointerTracking;
       break;
     case MouseMove:
-      if (ToolState == 0) {
+      if (ToolState == PointerTracking) {
         const uint8_t code = HandleCodeAt();
         if (code != HandleCode) {
           EraseHandleMarker();
           if (code != 0) DrawHandleMarker();
         }
         HandleCode = code;
-      } else if (ToolState == 1) {
+      } else if (ToolState == PointerDragging) {
         if (HandleCode != 0) EraseHandleMarker();
         AddDirty(ClipArea);  // the old picture rectangle
         MoveHandleEdges();

@@ -147,7 +147,7 @@ void TToolController::ClearButton() {
 
 void TToolController::CancelClip() {
   CurrentTool = ToolClipRect;
-  ToolState = 0;
+  ToolState = BandIdle;
   if (!ClipActive) return;
   ClipActive = false;
   WorkSurface->SetClipRect(FullRect);

@@ -32,6 +32,24 @@ inline constexpr uint8_t ToolPolygon = 8;
 inline constexpr uint8_t ToolPicture = 9;
 inline constexpr uint8_t NoTool = 11;
 
+// ToolState values. One byte serves every tool; 0 is idle for all of them.
+// "line", "ellipse", "rectangle", "cliprect" and the first phase of "arc":
+inline constexpr uint8_t BandIdle = 0;
+inline constexpr uint8_t BandPressed = 1;    // start stored, nothing drawn yet
+inline constexpr uint8_t BandDragging = 2;   // a band is on the display
+inline constexpr uint8_t BandFinishing = 3;  // only while the release draws the shape
+// "arc":
+inline constexpr uint8_t ArcIdle = 0;
+inline constexpr uint8_t ArcPressed = 1;        // pressed on the box's first corner
+inline constexpr uint8_t ArcDraggingBox = 2;    // dragging the bounding box
+inline constexpr uint8_t ArcBoxFixed = 3;       // box fixed, guide not drawn yet
+inline constexpr uint8_t ArcChoosingStart = 4;  // the guide follows the pointer
+inline constexpr uint8_t ArcDraggingEnd = 5;    // guide and arc follow the pointer
+inline constexpr uint8_t ArcFinishing = 6;      // only while the release draws the arc
+// "polygon" and "picture":
+inline constexpr uint8_t PointerTracking = 0;  // following the pointer
+inline constexpr uint8_t PointerDragging = 1;  // dragging a point or a handle
+
 // MouseAction values.
 inline constexpr uint8_t MousePress = 0;
 inline constexpr uint8_t MouseRelease = 1;
@@ -80,7 +98,7 @@ class TToolController {
 
   // --- Tool selection and input ---
   uint8_t CurrentTool = NoTool;
-  uint8_t ToolState = 0;
+  uint8_t ToolState = BandIdle;
   uint8_t MouseAction = 0;
   int32_t MouseX = 0, MouseY = 0;
 
