@@ -33,9 +33,7 @@ void TToolController::DrawArcGuide(int32_t X, int32_t Y) {
   c.LineTo(X, Y);
   OrderedRect(GuideX, GuideY, X, Y, r);
   InflateByPenWidth(r);
-  TRect united;
-  UnionRects(ChangedArea, r, united);
-  ChangedArea = united;
+  AddChanged(r);
   AddDirty(r);
 }
 
@@ -91,9 +89,7 @@ void TToolController::ArcTool() {
           d.Arc(StartX, StartY, EndX, EndY, ArcFromX, ArcFromY, ArcToX, ArcToY);
           const TRect r = d.ChangedRect();
           AddDirty(r);
-          TRect united;
-          UnionRects(ChangedArea, r, united);
-          ChangedArea = united;
+          AddChanged(r);
           ShowDisplay();
           break;
         }
@@ -113,9 +109,7 @@ void TToolController::ArcTool() {
         ApplySettings(*WorkSurface);
         WorkSurface->Arc(StartX, StartY, EndX, EndY, ArcFromX, ArcFromY, ArcToX, ArcToY);
         AddDirty(WorkSurface->ChangedRect());
-        TRect united;
-        UnionRects(ChangedArea, DirtyArea, united);
-        ChangedArea = united;
+        AddChanged(DirtyArea);
         RefreshView();
         ToolState = ArcIdle;
       }

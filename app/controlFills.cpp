@@ -82,9 +82,7 @@ void TToolController::PolygonTool() {
           // The marker lies on the display surface: the restore must cover
           // it, also when ChangedArea (the clip) does not.
           DirtyArea = PolyMarker;
-          TRect united;
-          UnionRects(ChangedArea, PolyMarker, united);
-          ChangedArea = united;
+          AddChanged(PolyMarker);
           RefreshView();
         }
         PolyHoverPrev = PolyHover;

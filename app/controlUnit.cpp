@@ -57,6 +57,12 @@ void TToolController::AddDirty(const TRect& R) {
   DirtyPending = true;
 }
 
+void TToolController::AddChanged(const TRect& R) {
+  TRect united;
+  UnionRects(ChangedArea, R, united);
+  ChangedArea = united;
+}
+
 void TToolController::RestoreDisplay() {
   AddDirty(ChangedArea);
   // Copying the work surface back wipes every overlay inside ChangedArea.

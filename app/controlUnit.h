@@ -136,6 +136,8 @@ class TToolController {
 
   // --- Refresh machinery ---
   void AddDirty(const TRect& R);
+  // ChangedArea := UnionRects(ChangedArea, R): the next restore covers R too.
+  void AddChanged(const TRect& R);
   void RestoreDisplay();
   void ShowDisplay();
   void RefreshView();
