@@ -6,7 +6,7 @@
 
 using namespace checked;
 
-// --- Rubber-band tools: line, ellipse, rectangle --------------------------
+// --- The shapes ---------------------------------------------------------------
 
 void TToolController::DrawShape(TCorvex& S) {
   switch (CurrentTool) {
@@ -25,27 +25,51 @@ void TToolController::DrawShape(TCorvex& S) {
   }
 }
 
+// --- The band shared by the two-point and clip tools ----------------------
+
+bool TToolController::StartBand() {
+  if (ToolState != BandIdle) return false;
+  ToolState = BandPressed;
+  StartX = MouseX;
+  StartY = MouseY;
+  return true;
+}
+
+void TToolController::MoveBand(TRect (TToolController::*DrawBand)()) {
+  if (ToolState != BandPressed && ToolState != BandDragging) return;
+  // The previous band's rectangle is still in ChangedArea.
+  if (ToolState == BandDragging) RestoreDisplay();
+  EndX = MouseX;
+  EndY = MouseY;
+  ChangedArea = (this->*DrawBand)();
+  AddDirty(ChangedArea);
+  ShowDisplay();
+  ToolState = BandDragging;
+}
+
+TRect TToolController::DrawShapeBand() {
+  DrawShape(*DisplaySurface);
+  return DisplaySurface->ChangedRect();
+}
+
+TRect TToolController::DrawClipBand() {
+  // With the pen of SetBandPen, set at the press.
+  DisplayCanvas().Rectangle(StartX, StartY, EndX, EndY);
+  TRect r;
+  OrderedRect(StartX, StartY, EndX, EndY, r);
+  return r;
+}
+
+// --- Line, ellipse, rectangle -----------------------------------------------
+
 void TToolController::TwoPointTool() {
   switch (MouseAction) {
     case MousePress:
-      if (ToolState != BandIdle) return;
-      ToolState = BandPressed;
-      StartX = MouseX;
-      StartY = MouseY;
       // The band is drawn with the final shape's settings.
-      ApplySettings(*DisplaySurface);
+      if (StartBand()) ApplySettings(*DisplaySurface);
       break;
     case MouseMove:
-      if (ToolState != BandPressed && ToolState != BandDragging) return;
-      // The previous band's rectangle is still in ChangedArea.
-      if (ToolState == BandDragging) RestoreDisplay();
-      EndX = MouseX;
-      EndY = MouseY;
-      DrawShape(*DisplaySurface);
-      ChangedArea = DisplaySurface->ChangedRect();
-      AddDirty(ChangedArea);
-      ShowDisplay();
-      ToolState = BandDragging;
+      MoveBand(&TToolController::DrawShapeBand);
       break;
     case MouseRelease:
       if (ToolState == BandDragging) {
@@ -60,15 +84,12 @@ void TToolController::TwoPointTool() {
   }
 }
 
-// --- Rubber-band tools: the clip rectangle ---------------------------------
+// --- The clip rectangle -------------------------------------------------------
 
 void TToolController::ClipTool() {
   switch (MouseAction) {
     case MousePress:
-      if (ToolState != BandIdle) return;
-      ToolState = BandPressed;
-      StartX = MouseX;
-      StartY = MouseY;
+      if (!StartBand()) return;
       ClipActive = false;
       ClipArea = FullRect;
       ChangedArea = FullRect;
@@ -78,15 +99,7 @@ void TToolController::ClipTool() {
       RefreshView();
       break;
     case MouseMove:
-      if (ToolState != BandPressed && ToolState != BandDragging) return;
-      if (ToolState == BandDragging) RestoreDisplay();
-      EndX = MouseX;
-      EndY = MouseY;
-      DisplayCanvas().Rectangle(StartX, StartY, EndX, EndY);
-      OrderedRect(StartX, StartY, EndX, EndY, ChangedArea);
-      AddDirty(ChangedArea);
-      ShowDisplay();
-      ToolState = BandDragging;
+      MoveBand(&TToolController::DrawClipBand);
       break;
     case MouseRelease:
       if (ToolState == BandDragging) {

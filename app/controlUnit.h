@@ -181,6 +181,15 @@ class TToolController {
   void FreeSurfaces();
 
  private:
+  // The rubber band of the two-point and clip tools. StartBand is the
+  // press: in BandIdle it stores the start and returns true. MoveBand is
+  // the move: in BandPressed or BandDragging it wipes the previous band,
+  // stores the end, draws the new band with DrawBand (which returns its
+  // rectangle) and shows it.
+  bool StartBand();
+  void MoveBand(TRect (TToolController::*DrawBand)());
+  TRect DrawShapeBand();
+  TRect DrawClipBand();
   void ApplyStretchMode();
   void MoveHandleEdges();
   TCanvas& DisplayCanvas() { return DisplaySurface->Canvas(); }
