@@ -2,6 +2,8 @@
 // immediate painting, and the mouse as real Qt events deliver it.
 #include <gtest/gtest.h>
 
+#include <QtGui/QWindow>
+
 #include "support/GuiTest.h"
 
 namespace {
@@ -14,6 +16,7 @@ std::string ShiftText(TShiftState s) {
   if (s & ssLeft) out += "+L";
   if (s & ssRight) out += "+R";
   if (s & ssMiddle) out += "+M";
+  if (s & ssDouble) out += "+double";
   return out;
 }
 std::string ButtonText(TMouseButton b) {
@@ -79,6 +82,49 @@ TEST(GraphicControlMouse, ShiftStateCarriesKeysAndButtonsAndEveryButtonIsReporte
   guitest::MouseRelease(box, 3, 4, Qt::MiddleButton);
   EXPECT_EQ(log.Events, (std::vector<std::string>{"down right+shift+ctrl+R 1,2", "up right+alt 1,2",
                                                   "down middle+M 3,4", "up middle 3,4"}));
+}
+
+// Through the window system, as a real pointer arrives: Qt routes the
+// events, recognises double clicks and blocks the windows behind a modal box.
+QWindow* WindowOf(guitest::TestForm& form) { return form->Widget()->windowHandle(); }
+QPoint InWindow(guitest::TestForm& form, TControl* c, int x, int y) {
+  return c->Widget()->mapTo(form->Widget(), QPoint(x, y));
+}
+
+TEST(GraphicControlMouse, BothPressesOfADoubleClickReachMouseDownTheSecondWithDouble) {
+  guitest::TestForm form(200, 150);
+  auto* box = form.Add<TPaintBox>(50, 40, 60, 30);
+  MouseLog log(box);
+  QTest::mouseMove(WindowOf(form), InWindow(form, box, 10, 12));
+  QTest::mouseDClick(WindowOf(form), Qt::LeftButton, Qt::ShiftModifier, InWindow(form, box, 10, 12));
+  guitest::ProcessEvents();
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 10,12", "down left+shift+L 10,12", "up left+shift 10,12",
+                                                  "down left+shift+L+double 10,12", "up left+shift 10,12"}));
+}
+
+TEST(GraphicControlMouse, AReleaseThatAModalBoxTookIsReportedBeforeTheNextMove) {
+  guitest::TestForm form(200, 150);
+  auto* box = form.Add<TPaintBox>(50, 40, 60, 30);
+  MouseLog log(box);
+  QWindow* window = WindowOf(form);
+  bool boxShown = false;
+  box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    log.Events.push_back("down" + At(x, y));
+    // The user lets go while the box is up: the release goes to the box.
+    guitest::AnswerNextModal<QMessageBox>([&](QMessageBox& b) {
+      boxShown = true;
+      QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, InWindow(form, box, 20, 12));
+      b.accept();
+    });
+    QMessageBox(QMessageBox::Critical, "t", "error", QMessageBox::Ok, form->Widget()).exec();
+  };
+  QTest::mouseMove(window, InWindow(form, box, 9, 11));
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, InWindow(form, box, 9, 11));
+  ASSERT_TRUE(boxShown);
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 9,11", "down 9,11"})) << "the box took the release";
+  QTest::mouseMove(window, InWindow(form, box, 30, 15));
+  guitest::ProcessEvents();
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 9,11", "down 9,11", "up left 30,15", "move 30,15"}));
 }
 
 TEST(GraphicControlMouse, EnterAndLeaveFollowThePointerAcrossTheControl) {

@@ -52,16 +52,21 @@ class CorvexGraphicWidget : public QWidget {
     PaintBitmapArea(painter, FControl->FScreenImage, e->rect(), FFrame);
   }
 
-  void mousePressEvent(QMouseEvent* e) override {
-    const auto button = MouseButtonFromQt(e->button());
-    if (!FControl || !button) return;
-    const QPoint p = Pixel(e);
-    TGraphicControl* c = FControl;
-    GuardedCall(c, [&] { c->MouseDown(*button, ShiftOf(e), p.x(), p.y()); });
+  // Every press reaches MouseDown and every release MouseUp. Qt delivers
+  // the second press of a double click as a double-click event alone; it is
+  // a press with ssDouble. A release that the control never saw (a modal
+  // box or dialog took it) is reported before the next move, which shows
+  // the button up: no drag outlives its button.
+  void mousePressEvent(QMouseEvent* e) override { Press(e, 0); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    // Where Qt has delivered this press already, the double click is its twin.
+    if (FPressed & e->button()) return;
+    Press(e, ssDouble);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (!FControl) return;
     const QPoint p = Pixel(e);
+    ReleaseLost(e, p);
     // While a press holds the pointer, Qt reports entering and leaving
     // only after the release; the control hears of it as the pointer goes.
     SetHovered(rect().contains(p));
@@ -71,6 +76,7 @@ class CorvexGraphicWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override {
     const auto button = MouseButtonFromQt(e->button());
     if (!FControl || !button) return;
+    FPressed &= ~Qt::MouseButtons(e->button());
     const QPoint p = Pixel(e);
     TGraphicControl* c = FControl;
     GuardedCall(c, [&] { c->MouseUp(*button, ShiftOf(e), p.x(), p.y()); });
@@ -78,9 +84,6 @@ class CorvexGraphicWidget : public QWidget {
     // pointer got here by a move, which did.)
     if (e->buttons() == Qt::NoButton && !rect().contains(p)) SetHovered(false);
   }
-  // Qt reports the second press of a double click twice (as a press and as
-  // a double click); the press has been handled already.
-  void mouseDoubleClickEvent(QMouseEvent*) override {}
 
   void enterEvent(QEnterEvent*) override { SetHovered(true); }
   void leaveEvent(QEvent*) override { SetHovered(false); }
@@ -93,6 +96,28 @@ class CorvexGraphicWidget : public QWidget {
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
   }
   static TShiftState ShiftOf(const QMouseEvent* e) { return ShiftStateFromQt(e->modifiers(), e->buttons()); }
+
+  void Press(QMouseEvent* e, TShiftState extra) {
+    const auto button = MouseButtonFromQt(e->button());
+    if (!FControl || !button) return;
+    const QPoint p = Pixel(e);
+    FPressed |= e->button();
+    TGraphicControl* c = FControl;
+    if (c) GuardedCall(c, [&] { c->MouseDown(*button, ShiftOf(e) | extra, p.x(), p.y()); });
+  }
+
+  // Reports the releases of the buttons the control saw pressed that `e`
+  // shows up, at the position of `e`.
+  void ReleaseLost(QMouseEvent* e, QPoint p) {
+    const Qt::MouseButtons lost = FPressed & ~e->buttons();
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      if (!(lost & b) || !FControl) continue;
+      FPressed &= ~Qt::MouseButtons(b);
+      TGraphicControl* c = FControl;
+      const TShiftState shift = ShiftStateFromQt(e->modifiers(), FPressed);
+      GuardedCall(c, [&] { c->MouseUp(*MouseButtonFromQt(b), shift, p.x(), p.y()); });
+    }
+  }
 
   // One enter, then one leave, whichever of Qt's events or the pointer's
   // moves tell it first.
@@ -111,6 +136,7 @@ class CorvexGraphicWidget : public QWidget {
   TGraphicControl* FControl;
   QImage FFrame;
   bool FHovered = false;
+  Qt::MouseButtons FPressed;  // pressed on this control and not yet released
 };
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
