@@ -274,6 +274,10 @@ void TKwoArrayBtn::Paint() {
 // repainted by it; the cursor changes only when the hot button changes.
 void TKwoArrayBtn::MouseMove(TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseMove(Shift, X, Y);
+  TrackHotBtn(X, Y);
+}
+
+void TKwoArrayBtn::TrackHotBtn(int X, int Y) {
   uint8_t nr = HitTest(X, Y);
   if (!IsLiveBtn(nr)) nr = NoBtn;
   if (nr == FHotBtn) return;
@@ -284,10 +288,12 @@ void TKwoArrayBtn::MouseMove(TShiftState Shift, int X, int Y) {
   FHotBtn = nr;
 }
 
-// Only a button reached by the last mouse-move can be pressed, and only when
-// it is up; the position and shift state are not used.
+// A press acts on the button under the pointer, also when no move went
+// before it (after a full repaint, which forgets the hot button), and only
+// when that button is up; the shift state is not used.
 void TKwoArrayBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
+  TrackHotBtn(X, Y);
   if (FHotBtn == NoBtn) return;
   if (GetBtnStatus(FHotBtn) != TBtnStatus::stFlat) return;
   const uint8_t pressed = FHotBtn;

@@ -101,6 +101,8 @@ class TKwoArrayBtn : public TGraphicControl {
   void PaintAllBtns();
   void ReleaseBtnGroup(int BtnNr);
   uint8_t HitTest(int X, int Y) const;
+  // The hot tracking of a mouse-move at (X, Y).
+  void TrackHotBtn(int X, int Y);
   bool IsLiveBtn(uint8_t BtnNr) const;
   int BtnCount() const { return FRows * FColumns; }
   void RowsOrColumnsChanged();

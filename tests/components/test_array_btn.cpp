@@ -315,6 +315,25 @@ TEST_F(ArrayBtnTest, HotTrackingGoesOnWhileAButtonIsHeldAndNeverRepaintsADownBut
 
 // ---------------------------------------------------------------- pressing
 
+TEST_F(ArrayBtnTest, APressActsOnTheButtonUnderThePointerWithNoMoveBeforeIt) {
+  auto* c = AddToolBar();
+  // The last move found no button, but the press lands on one.
+  guitest::MouseMove(c, 3, 20);
+  Log.clear();
+  guitest::MousePress(c, Centre(1).x(), Centre(1).y());
+  guitest::MouseRelease(c, Centre(1).x(), Centre(1).y());
+  EXPECT_EQ(Log, (Strings{"paint 1 hi", "paint 1 down", "change 1 down left"}));
+  EXPECT_EQ(c->GetBtnStatus(1), TBtnStatus::stDown);
+  EXPECT_EQ(c->Widget()->cursor().shape(), Qt::PointingHandCursor);
+  // A full repaint forgets the hot button; the pointer has not moved since.
+  Hover(6);
+  c->Repaint();
+  ASSERT_EQ(c->HotBtn(), TKwoArrayBtn::NoBtn);
+  Log.clear();
+  guitest::MousePress(c, Centre(6).x(), Centre(6).y());
+  EXPECT_EQ(Log, (Strings{"paint 6 hi", "paint 6 down", "paint 1 flat", "change 6 down left"}));
+}
+
 TEST_F(ArrayBtnTest, PressingPopsTheOtherButtonUpSilentlyThenReportsThePressedOne) {
   auto* c = AddToolBar();
   Click(2);
@@ -345,11 +364,6 @@ TEST_F(ArrayBtnTest, PressesAndReleasesThatChangeNothing) {
   Log.clear();
   guitest::MousePress(c, 3, 20);
   guitest::MouseRelease(c, 3, 20);
-  EXPECT_EQ(Log, Strings{});
-  // A press where the last move found no button, though the press itself
-  // lands on one: only a button reached by a mouse-move can be pressed.
-  guitest::MousePress(c, Centre(1).x(), Centre(1).y());
-  guitest::MouseRelease(c, Centre(1).x(), Centre(1).y());
   EXPECT_EQ(Log, Strings{});
   EXPECT_EQ(Statuses(), std::vector<TBtnStatus>(10, TBtnStatus::stFlat));
   // A press on a button that is down already, and the mouse-up after it.
