@@ -78,6 +78,22 @@ TEST_F(ApplicationTest, WithoutOnExceptionAMessageBoxShowsTheMessageAndTheProgra
   EXPECT_EQ(presses, 2);
 }
 
+TEST_F(ApplicationTest, AMessageBoxCarriesTheCaptionOfTheWindowItReportsFor) {
+  Application->OnException = nullptr;
+  guitest::TestForm form(120, 80);
+  form->SetCaption("Corvex test window");
+  auto* box = form.Add<TPaintBox>(10, 10, 50, 50);
+  box->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) { throw ERangeError(); };
+  std::string title;
+  guitest::AnswerNextModal<QMessageBox>([&](QMessageBox& b) {
+    title = b.windowTitle().toStdString();
+    b.accept();
+  });
+  guitest::MousePress(box, 5, 5);
+  guitest::MouseRelease(box, 5, 5);
+  EXPECT_EQ(title, "Corvex test window");
+}
+
 // A form as a program builds it: controls in the constructor, then DoCreate.
 class MainForm : public TForm {
  public:

@@ -121,15 +121,27 @@ void TApplication::ShowException(const std::exception& E) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return;
   }
+  // The box carries the caption of the window it reports for: the sender's,
+  // else the active one's, else the main form's.
+  QWidget* window = FReportWindow ? FReportWindow.data() : QApplication::activeWindow();
+  if (!window && FMainForm) window = FMainForm->Widget();
   QString title = QString::fromStdString(Title);
+  if (title.isEmpty() && window) title = window->windowTitle();
   if (title.isEmpty()) title = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
   if (title.isEmpty()) title = QCoreApplication::applicationName();
-  QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(message), QMessageBox::Ok,
-                  QApplication::activeWindow());
+  QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(message), QMessageBox::Ok, window);
   box.exec();
 }
 
 void TApplication::HandleException(TObject* Sender) {
+  const auto* control = dynamic_cast<const TControl*>(Sender);
+  const QPointer<QWidget> previous = FReportWindow;
+  FReportWindow = control && control->Widget() ? control->Widget()->window() : nullptr;
+  struct Restore {
+    QPointer<QWidget>& window;
+    QPointer<QWidget> previous;
+    ~Restore() { window = previous; }
+  } restore{FReportWindow, previous};
   const auto report = [&](const std::exception& e) {
     try {
       if (OnException)

@@ -437,7 +437,9 @@ class TApplication : public TComponent {
   // Called in a catch block: reports the exception being handled.
   void HandleException(TObject* Sender);
   TForm* MainForm() const { return FMainForm; }
-  std::string Title;  // caption of the message boxes; the program name when empty
+  // Caption of the message boxes; when empty, the caption of the window a
+  // box reports for, or else the program name.
+  std::string Title;
 
  private:
   void FormCreated(TForm* form);
@@ -445,6 +447,7 @@ class TApplication : public TComponent {
   friend class TForm;
   std::unique_ptr<QApplication> FOwnedApp;
   TForm* FMainForm = nullptr;
+  QPointer<QWidget> FReportWindow;  // the window of the sender being reported
 };
 extern TApplication* Application;
 
