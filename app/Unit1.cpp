@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 
 #include "toolkit/graphics/Checked.h"
+#include "toolkit/imageio/SavePicture.h"
 
 using namespace checked;
 
@@ -127,6 +128,7 @@ void TForm1::BuildControls() {
   mainbtn->FontChanged();
 
   PaintBox1 = Place<TPaintBox>(this, "PaintBox1", 304, 80, 601, 501);
+  PaintBox1->SetCursor(TCursor::crCross);  // pointing at pixels
   Label7 = PlaceLabel(this, "Label7", 16, 72, 39, 13, "penstyle");
   linebox = Place<TPaintBox>(this, "linebox", 16, 96, 169, 40);
   stretchgroup = PlaceRadioGroup(this, "stretchgroup", 208, 72, 81, 65, "stretch mode",
@@ -171,7 +173,9 @@ void TForm1::BuildControls() {
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->Name = "OpenDialog1";
   OpenDialog1->DefaultExt = "bmp";
-  OpenDialog1->Filter = "bitmap|*.bmp";
+  // The loader reads more than bitmaps; the second entry saves typing the
+  // names of the others.
+  OpenDialog1->Filter = "bitmap|*.bmp|all pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->Name = "SaveDialog1";
   SaveDialog1->DefaultExt = "bmp";
@@ -268,20 +272,28 @@ void TForm1::FormActivate(TObject*) {
 
 // --- Mouse on the drawing area ----------------------------------------------
 
-namespace {
-int32_t SnapUnlessShift(TShiftState Shift, int v) { return (Shift & ssShift) ? v : SnapToGrid(v); }
-}  // namespace
+void TForm1::SetMousePoint(TShiftState Shift, int X, int Y) {
+  try {
+    const int32_t x = (Shift & ssShift) ? X : SnapToGrid(X);
+    const int32_t y = (Shift & ssShift) ? Y : SnapToGrid(Y);
+    Controller.MouseX = x;
+    Controller.MouseY = y;
+  } catch (...) {
+    // A point too far out to snap: the report's box takes the rest of the
+    // gesture, as for an error of a tool.
+    Controller.EndGesture();
+    throw;
+  }
+}
 
 void TForm1::PaintBox1MouseDown(TObject*, TMouseButton, TShiftState Shift, int X, int Y) {
-  Controller.MouseX = SnapUnlessShift(Shift, X);
-  Controller.MouseY = SnapUnlessShift(Shift, Y);
+  SetMousePoint(Shift, X, Y);
   Controller.MouseAction = MousePress;
   Controller.DispatchMouse();
 }
 
 void TForm1::PaintBox1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
-  Controller.MouseX = SnapUnlessShift(Shift, X);
-  Controller.MouseY = SnapUnlessShift(Shift, Y);
+  SetMousePoint(Shift, X, Y);
   Controller.MouseAction = MouseMove;
   Controller.DispatchMouse();
 }
@@ -343,6 +355,8 @@ void TForm1::DrawSunkenFrame(TControl* Box) {
 
 void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton) {
   TToolController& c = Controller;
+  // The tool left behind ends its gesture and takes its overlays along.
+  c.EndGesture();
   c.CurrentTool = BtnNr;
   switch (BtnNr) {
     case ToolClear:
@@ -490,8 +504,9 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   constexpr TShiftState held = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle;
   if ((Shift & held) != ssCtrl || Key != 80) return;
   if (!SaveDialog1->Execute()) return;
-  // Only the drawing: overlays live on the display surface.
-  Controller.WorkSurface->SaveToFile(SaveDialog1->FileName);
+  // Only the drawing: overlays live on the display surface. A name ending
+  // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
+  imageio::SavePictureFile(*Controller.WorkSurface, SaveDialog1->FileName);
 }
 
 // --- What the controller needs of the window --------------------------------

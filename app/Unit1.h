@@ -124,6 +124,8 @@ class TForm1 : public TForm, public TToolWindow {
   bool ExecuteOpenDialog(std::string& FileName) override;
 
  private:
+  // MouseX, MouseY := (X, Y), snapped to the grid unless Shift is held.
+  void SetMousePoint(TShiftState Shift, int X, int Y);
   void BuildControls();
   void BindEvents();
   bool FDestroyed = false;

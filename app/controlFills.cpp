@@ -2,7 +2,11 @@
 // picture.
 #include "app/controlUnit.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "toolkit/graphics/Checked.h"
+#include "toolkit/graphics/Exceptions.h"
 
 using namespace checked;
 
@@ -23,6 +27,12 @@ void TToolController::FloodFillTool() {
 // --- The polygon ------------------------------------------------------------
 
 void TToolController::DrawPolygon() {
+  PaintPolygon();
+  ChangedArea = ClipArea;
+  RefreshView();
+}
+
+void TToolController::PaintPolygon() {
   TCorvex& w = *WorkSurface;
   // Pen style and arrows stay as the last ApplySettings or ClearWork left them.
   ApplyPen(w);
@@ -30,8 +40,6 @@ void TToolController::DrawPolygon() {
   w.BrushEnabled = CurBrushOn;
   w.SetClipRect(ClipActive ? ClipArea : FullRect);
   w.Polygon(PolyPoints);
-  ChangedArea = ClipArea;
-  RefreshView();
 }
 
 void TToolController::DrawPointMarker(const TRect& R) {
@@ -89,7 +97,11 @@ void TToolController::PolygonTool() {
       } else if (ToolState == PointerDragging) {
         PolyPoints[PolyIndex] = Point(MouseX, MouseY);
         ClearWork();
-        DrawPolygon();
+        PaintPolygon();
+        // The cleared sheet changed everywhere, not only in the clip: the
+        // screen shows what a save would write.
+        ChangedArea = FullRect;
+        RefreshView();
       }
       break;
   }
@@ -127,8 +139,49 @@ void TToolController::LoadPicture() {
   }
   FPreviousPicture.reset();
   Picture->UpdateScanInfo();
-  w.PutPicture(w.ClipRect(), *Picture, Rect(0, 0, Picture->Width(), Picture->Height()));
+  PutPictureInto(w.ClipRect());
+  // The handles are the corners of the rectangle the picture went into,
+  // also after a corner drag moved them elsewhere.
+  if (!ClipActive) ClipArea = w.ClipRect();
   RefreshView();
+}
+
+namespace {
+
+// Why `picture` (sw x sh) cannot be copied into a destination of dw x dh,
+// by the picture copy's own arithmetic of the output size.
+std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, bool fullSource) {
+  std::string why = "the picture " + std::to_string(sw) + " x " + std::to_string(sh) + " cannot be fitted into " +
+                    std::to_string(dw) + " x " + std::to_string(dh) + ": ";
+  if (sw == 0 || sh == 0) return why + "it has no pixels";
+  const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
+  const float s = fullSource ? (sx > sy ? sy : sx) : (sx < sy ? sy : sx);
+  const int64_t w = fullSource ? int64_t((long double)sw * s) : dw;
+  const int64_t h = fullSource ? int64_t((long double)sh * s) : dh;
+  if (w == 0 && h == 0) return why + "it would be 0 x 0 pixels";
+  if (w == 0) return why + "it would be 0 pixels wide";
+  if (h == 0) return why + "it would be 0 pixels high";
+  if (w > 65535 || h > 65535)
+    return why + "it would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than 65535 on a side";
+  if ((long double)s > 1000.0L) return why + "it would be enlarged more than 1000 times";
+  return why + "it would reach past the 16-bit coordinates";
+}
+
+}  // namespace
+
+void TToolController::PutPictureInto(const TRect& Dest) {
+  const TRect src = Rect(0, 0, Picture->Width(), Picture->Height());
+  const auto why = [&] {
+    const int64_t dw = std::llabs(int64_t(Dest.Right) - Dest.Left), dh = std::llabs(int64_t(Dest.Bottom) - Dest.Top);
+    return WhyPictureDoesNotFit(src.Right, src.Bottom, dw, dh, WorkSurface->StretchMode == 0);
+  };
+  try {
+    WorkSurface->PutPicture(Dest, *Picture, src);
+  } catch (const ERangeError&) {
+    throw ERangeError(why());
+  } catch (const EZeroDivide&) {
+    throw EZeroDivide(why());
+  }
 }
 
 uint8_t TToolController::HandleCodeAt() const {
@@ -177,13 +230,13 @@ void TToolController::PictureTool() {
         HandleCode = code;
       } else if (ToolState == PointerDragging) {
         if (HandleCode != 0) EraseHandleMarker();
-        AddDirty(ClipArea);  // the old picture rectangle
         MoveHandleEdges();
         ClearWork();
         ApplyStretchMode();
-        WorkSurface->PutPicture(ClipArea, *Picture, Rect(0, 0, Picture->Width(), Picture->Height()));
-        AddDirty(ClipArea);  // the new one
-        ChangedArea = DirtyArea;
+        PutPictureInto(ClipArea);
+        // The cleared sheet changed everywhere, not only in the old and the
+        // new picture rectangle: the screen shows what a save would write.
+        ChangedArea = FullRect;
         RefreshView();
       }
       break;

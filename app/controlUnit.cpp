@@ -12,6 +12,26 @@ using namespace checked;
 // --- Dispatcher -------------------------------------------------------------
 
 void TToolController::DispatchMouse() {
+  try {
+    RouteMouse();
+  } catch (...) {
+    // The report's box takes the rest of the gesture (its release among
+    // it): the tool must not go on dragging with no button held.
+    EndGesture();
+    throw;
+  }
+}
+
+void TToolController::EndGesture() {
+  ToolState = BandIdle;
+  PolyHover = false;
+  PolyHoverPrev = false;
+  HandleCode = 0;
+  ChangedArea = FullRect;
+  RefreshView();
+}
+
+void TToolController::RouteMouse() {
   switch (CurrentTool) {
     case ToolClipRect:
       ClipTool();

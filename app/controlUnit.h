@@ -132,7 +132,14 @@ class TToolController {
   TRect HandleMarker{};
 
   // --- Dispatcher ---
+  // An error raised by a tool ends the gesture (EndGesture) on its way to
+  // the caller.
   void DispatchMouse();
+  // Ends whatever gesture the current tool is in: it is idle again, and
+  // every overlay goes (the whole display is restored from the work
+  // surface and shown), so that screen and drawing agree. Called when a
+  // tool reports an error and when another tool is chosen.
+  void EndGesture();
 
   // --- Refresh machinery ---
   void AddDirty(const TRect& R);
@@ -181,6 +188,12 @@ class TToolController {
   void FreeSurfaces();
 
  private:
+  void RouteMouse();
+  // Steps 1-3 of DrawPolygon: the polygon on the work surface.
+  void PaintPolygon();
+  // The whole picture into Dest of the work surface. A picture that cannot
+  // be fitted raises the copy's error with a message that says why.
+  void PutPictureInto(const TRect& Dest);
   // The rubber band of the two-point and clip tools. StartBand is the
   // press: in BandIdle it stores the start and returns true. MoveBand is
   // the move: in BandPressed or BandDragging it wipes the previous band,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -19,6 +20,7 @@
 
 #include "app/Unit1.h"
 #include "support/GuiTest.h"
+#include "toolkit/graphics/Exceptions.h"
 
 namespace exerciser_test {
 
@@ -98,8 +100,10 @@ class Exerciser : public ::testing::Test {
   static void SetUpTestSuite() { guitest::App(); }
 
   void SetUp() override {
+    PointerTime() += 100000;
     Application->OnException = [this](TObject*, const std::exception& e) {
       Reports.push_back(e.what());
+      ReportedRangeErrors += dynamic_cast<const ERangeError*>(&e) != nullptr;
     };
     Form = new TForm1(Application);
     Form->Show();
@@ -151,6 +155,37 @@ class Exerciser : public ::testing::Test {
     Down(x1, y1);
     Move(x2, y2);
     Up(x2, y2);
+  }
+
+  // --- Through the window system, as a real pointer arrives ---
+  // Qt routes these to the control under the pointer, holds the press's
+  // grab, recognises double clicks (a second press within the double-click
+  // time and distance) and drops what a modal box blocks. Points are in
+  // PaintBox1's coordinates; each event is `gapMs` after the one before.
+  void Pointer(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::NoButton,
+               Qt::KeyboardModifiers mods = Qt::NoModifier, int gapMs = 30) {
+    if (type == QEvent::MouseButtonPress) WinHeld |= button;
+    if (type == QEvent::MouseButtonRelease) WinHeld &= ~Qt::MouseButtons(button);
+    QWindow* window = Form->Widget()->windowHandle();
+    const QPointF local(Form->PaintBox1->Widget()->mapTo(Form->Widget(), QPoint(x, y)));
+    PointerTime() += gapMs;
+    qt_handleMouseEvent(window, local, window->mapToGlobal(local), WinHeld, button, type, mods, PointerTime());
+    QCoreApplication::processEvents();
+  }
+  void PointerMove(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Pointer(QEvent::MouseMove, x, y, Qt::NoButton, mods);
+  }
+  void PointerDown(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Pointer(QEvent::MouseButtonPress, x, y, Qt::LeftButton, mods);
+  }
+  void PointerUp(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Pointer(QEvent::MouseButtonRelease, x, y, Qt::LeftButton, mods);
+  }
+  // The window system's clock; far ahead at every test, so that no press
+  // pairs with one of an earlier test as a double click.
+  static int& PointerTime() {
+    static int time = 1000000;
+    return time;
   }
 
   // A tool button: the bar needs the pointer over a button before a press.
@@ -219,7 +254,9 @@ class Exerciser : public ::testing::Test {
 
   TForm1* Form = nullptr;
   std::vector<std::string> Reports;
+  int ReportedRangeErrors = 0;
   Qt::MouseButtons Held;
+  Qt::MouseButtons WinHeld;
   std::unique_ptr<QTimer> Watcher;
 };
 

@@ -115,7 +115,8 @@ TEST_F(Exerciser, ControlsStartWithTheirCaptionsRangesAndValues) {
   EXPECT_EQ(bar.Border(), 5);
   EXPECT_EQ(bar.BtnEdge(), 1);
   EXPECT_EQ(bar.BtnShape(), TBtnShape::bs3D);
-  EXPECT_EQ(Form->OpenDialog1->Filter, "bitmap|*.bmp");
+  // "bitmap|*.bmp" first, then every picture the loader reads.
+  EXPECT_EQ(Form->OpenDialog1->Filter, "bitmap|*.bmp|all pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
   EXPECT_EQ(Form->OpenDialog1->DefaultExt, "bmp");
   EXPECT_EQ(Form->SaveDialog1->Filter, "");
   EXPECT_EQ(Form->SaveDialog1->DefaultExt, "bmp");
