@@ -1,10 +1,64 @@
 // Project1: Corvex-Exerciser V2.0. Initialises the application object,
 // creates the main window and runs the message loop until it is closed.
 // There is no command line: every setting starts at the window's controls.
+#include <QtCore/QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "app/Unit1.h"
 
+namespace {
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+// The exerciser is a desktop window. Without a display to open, it says so
+// in one line and exits 1, instead of Qt's abort with advice about
+// reinstalling. What Qt says while it starts is kept back until it has
+// started, since a failure makes all of it noise.
+std::vector<std::pair<QtMsgType, std::string>>* StartupMessages = nullptr;
+QtMessageHandler QtHandler = nullptr;
+
+void NoDisplay() {
+  const char* display = Env("DISPLAY");
+  if (display)
+    std::fprintf(stderr, "corvex-exerciser: cannot open the display %s; start it from a desktop session\n", display);
+  else
+    std::fprintf(stderr, "corvex-exerciser: needs a display (no window system to open); start it from a desktop session\n");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+void StartupHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) NoDisplay();  // the platform could not be opened
+  if (StartupMessages)
+    StartupMessages->emplace_back(type, text.toStdString());
+  else if (QtHandler)
+    QtHandler(type, context, text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (!Env("DISPLAY") && !Env("WAYLAND_DISPLAY") && !Env("QT_QPA_PLATFORM")) NoDisplay();
+  std::vector<std::pair<QtMsgType, std::string>> held;
+  StartupMessages = &held;
+  QtHandler = qInstallMessageHandler(StartupHandler);
   Application->Initialize(argc, argv);
+  StartupMessages = nullptr;
+  qInstallMessageHandler(QtHandler);
+  for (const auto& [type, text] : held) {
+    QMessageLogContext context;
+    if (QtHandler)
+      QtHandler(type, context, QString::fromStdString(text));
+    else
+      std::fprintf(stderr, "%s\n", text.c_str());
+  }
   Application->CreateForm(Form1);
   Application->Run();
   return 0;
