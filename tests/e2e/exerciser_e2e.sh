@@ -5,7 +5,11 @@
 #       Starts EXE on a private Xvfb display, presses "line", drags a line
 #       across the drawing area with real pointer events and checks the
 #       pixels of the line and of the grid in a screenshot of the window
-#       (kept as SCREENSHOT.png when given).
+#       (kept as SCREENSHOT.png when given). Then, as X delivers them: two
+#       quick Shift-clicks with "dot" (a double click) draw two dots; a
+#       picture that cannot be fitted is reported in a box captioned as the
+#       window, and a corner drag whose box takes the release drags no more
+#       once the box is closed.
 #   exerciser_e2e.sh --startup-shot OUT.png EXE
 #       Writes a screenshot of the window at start-up, cropped to the window.
 #
@@ -204,3 +208,82 @@ for i in "${!CHECKS[@]}"; do
 done
 ((bad == 0)) || fail "$bad of ${#CHECKS[@]} pixels differ${OUT:+; screenshot: $OUT}"
 echo "ok: ${#CHECKS[@]} pixels of the line and the grid as expected"
+
+# press_tool N: hover over button N first, then click it.
+press_tool() {
+  local bx=$((WIN_X + BAR_X + BTN_BORDER + $1 * BTN_PITCH + BTN_W / 2)) by=$((WIN_Y + BAR_Y + BTN_BORDER + BTN_H / 2))
+  xdotool mousemove --sync $((bx - 3)) "$by"; step
+  xdotool mousemove --sync "$bx" "$by"; step
+  xdotool click 1; step
+}
+# The windows captioned as the exerciser other than its own: its message boxes.
+boxes() { xdotool search --onlyvisible --name "$TITLE" 2>/dev/null | grep -vx "$WIN"; }
+wait_box() {
+  local b=""
+  for _ in $(seq 50); do
+    b="$(boxes | head -n 1)"
+    [[ -n "$b" ]] && { echo "$b"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+close_box() {  # close_box WINDOW: Return on its OK button
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    boxes | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  fail "the message box did not close"
+}
+
+# --- A double click: two quick Shift-clicks 3 px apart draw two dots -------
+press_tool 2
+xdotool keydown shift
+# shellcheck disable=SC2046
+xdotool mousemove --sync $(to_screen 200 150) click 1 mousemove --sync $(to_screen 203 150) click 1
+xdotool keyup shift
+xdotool mousemove --sync 0 0
+wait_for 203 150 "$PEN"
+got="$(pixels 200 150 203 150 201 150 202 150 | tr '\n' ' ')"
+[[ "$got" == "$PEN $PEN $SHEET $SHEET " ]] ||
+  fail "after two quick clicks at (200, 150) and (203, 150) the pixels there and between are $got"
+echo "ok: both presses of a double click drew a dot"
+
+# --- A picture that cannot be fitted, and a corner drag whose box takes the release
+THIN="$WORK/thin.bmp"
+convert -size 1000x1 xc:'#204060' "BMP3:$THIN" || fail "convert could not write $THIN"
+press_tool 9
+DIALOG=""
+for _ in $(seq 50); do
+  DIALOG="$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)"
+  [[ -n "$DIALOG" ]] && break
+  sleep 0.1
+done
+[[ -n "$DIALOG" ]] || fail "pressing \"picture\" opened no open dialog"
+xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+xdotool type --delay 2 "$THIN"
+xdotool key Return
+BOX="$(wait_box)" || fail "no message box for the 1000 x 1 picture"
+close_box "$BOX"
+echo "ok: the picture that cannot be fitted was reported in a box captioned \"Corvex-Exerciser V2.0\""
+
+# The corner (0, 0) is a handle: pressed there, the first move re-stretches
+# the picture, which fails; the button is let go while the box is up.
+xdotool mousemove --sync $(to_screen 2 1); step
+xdotool mousedown 1; step
+xdotool mousemove --sync $(to_screen 100 100)
+BOX="$(wait_box)" || fail "no message box for the failed corner drag"
+xdotool mouseup 1; step
+close_box "$BOX"
+for p in "200 200" "250 300" "300 350" "350 380" "400 420"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove --sync $(to_screen $p); step
+done
+sleep 0.5
+[[ -z "$(boxes)" ]] || fail "moves with no button held after the box opened another box"
+shot
+# The drag cleared the sheet; the screen shows it (no dots, no marker).
+got="$(pixels 200 150 203 150 110 110 | tr '\n' ' ')"
+[[ "$got" == "$GRID $SHEET $SHEET " ]] || fail "after the failed drag the screen shows $got at the old dots and line"
+echo "ok: after the box the drag was over: no further box, the screen shows the drawing"
