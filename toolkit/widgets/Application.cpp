@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "toolkit/graphics/Exceptions.h"
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/Application.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 // The application object lives for the whole process (it is never freed:

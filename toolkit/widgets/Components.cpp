@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "toolkit/graphics/Exceptions.h"
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/Components.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/Dialogs.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 namespace {

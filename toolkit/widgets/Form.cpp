@@ -8,7 +8,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/Form.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 class CorvexFormWidget : public QWidget {

@@ -7,7 +7,7 @@
 #include <QtWidgets/QWidget>
 #include <cmath>
 
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/GraphicControl.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 void PaintBitmapArea(QPainter& painter, const TBitmap& bitmap, const QRect& area, QImage& frame) {

@@ -8,7 +8,7 @@
 #include <QtGui/QPainter>
 #include <algorithm>
 
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/QtTextEngine.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 QString SansSerifFallbackFamily() {

@@ -9,7 +9,7 @@
 #include <QtWidgets/QToolButton>
 #include <algorithm>
 
-#include "toolkit/widgets/Widgets.h"
+#include "toolkit/widgets/StdControls.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 namespace {

@@ -1,0 +1,63 @@
+#pragma once
+// The form: a fixed-size top-level window with its own events.
+#include <string>
+
+#include "toolkit/graphics/Bitmap.h"
+#include "toolkit/widgets/Components.h"
+
+class CorvexFormWidget;
+
+// A top-level window with a fixed client size. Its canvas is the form's
+// background image (client size), erased with Color and then drawn by
+// OnPaint on Invalidate, on a size change and when first shown.
+//
+// Order: the constructor of a derived form builds its controls, then calls
+// DoCreate(), which runs OnCreate. Free() runs OnDestroy while the derived
+// form still exists and then deletes it; the application frees its forms
+// that way when Run ends.
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* AOwner);  // AOwner usually Application
+  ~TForm() override;
+
+  std::string Caption() const { return FCaption; }
+  void SetCaption(const std::string& value);
+  // Fixed: the user cannot resize the window.
+  void SetClientSize(int AWidth, int AHeight);
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  bool KeyPreview = false;  // the form's OnKeyDown sees keys before the focused control
+  TCanvas& Canvas() { return FBackground.Canvas(); }
+  const TBitmap& BackgroundImage() const { return FBackground; }
+  TNotifyEvent OnCreate, OnDestroy, OnActivate, OnPaint;
+  TKeyEvent OnKeyDown;
+
+  void Show();   // centred on the screen the first time
+  void Close();  // hides the form; closing the main form ends Run
+  void CentreOnScreen();
+  void Invalidate() override;
+  void Repaint() override;
+
+  void DoCreate();   // runs OnCreate (guarded)
+  void DoDestroy();  // runs OnDestroy once (guarded)
+  void Free();       // DoDestroy, then delete
+
+ protected:
+  void Resized() override;
+  void ColorChanged() override;
+
+ private:
+  friend class CorvexFormWidget;
+  friend class CorvexQApplication;
+  void RunPaint();
+  void ImageChanged(const TRect& r);
+  // Key handling: true when the key was consumed (Key set to 0).
+  bool KeyDown(int qtKey, Qt::KeyboardModifiers modifiers);
+  TBitmap FBackground;
+  CorvexFormWidget* FView = nullptr;
+  std::string FCaption;
+  bool FInPaint = false;
+  bool FPaintPending = false;
+  bool FDestroyDone = false;
+  bool FShownOnce = false;
+};
