@@ -3,7 +3,6 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
@@ -22,14 +21,9 @@ class CorvexFormWidget : public QWidget {
   }
   void Detach() { FForm = nullptr; }
   TForm* Form() const { return FForm; }
-  void RequestPaint() { QCoreApplication::postEvent(this, new QEvent(DeferredPaintEventType())); }
 
  protected:
   bool event(QEvent* e) override {
-    if (e->type() == DeferredPaintEventType()) {
-      if (FForm && FForm->FPaintPending) FForm->RunPaint();
-      return true;
-    }
     if (e->type() == QEvent::WindowActivate && FForm) {
       TForm* form = FForm;
       GuardedCall(form, [form] {
@@ -40,9 +34,7 @@ class CorvexFormWidget : public QWidget {
   }
 
   void paintEvent(QPaintEvent* e) override {
-    if (!FForm) return;
-    QPainter painter(this);
-    PaintBitmapArea(painter, FForm->FBackground, e->rect(), FFrame);
+    if (FForm) FForm->FBackground.PaintExposed(*this, e->rect());
   }
 
   void keyPressEvent(QKeyEvent* e) override {
@@ -60,7 +52,6 @@ class CorvexFormWidget : public QWidget {
 
  private:
   TForm* FForm;
-  QImage FFrame;
 };
 
 TForm* FormOfWidget(QWidget* widget) {
@@ -69,11 +60,17 @@ TForm* FormOfWidget(QWidget* widget) {
   return view ? view->Form() : nullptr;
 }
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner),
+      FBackground(
+          this, [this] { return Color(); },
+          [this] {
+            if (OnPaint) OnPaint(this);
+          }) {
   SetTopLevel();
   FView = new CorvexFormWidget(this);
   AttachWidget(FView);
-  FBackground.Canvas().OnChangeRect = [this](const TRect& r) { ImageChanged(r); };
+  FBackground.Attach(FView);
   SetColor(clBtnFace);
   SetClientSize(400, 300);
 }
@@ -84,6 +81,7 @@ TForm::~TForm() {
   DoDestroy();
   DestroyComponents();
   if (Application) Application->FormGone(this);
+  FBackground.Detach();
   FView->Detach();
   DestroyWidget();
 }
@@ -150,38 +148,9 @@ void TForm::CentreOnScreen() {
   FView->move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
 }
 
-void TForm::Invalidate() {
-  if (FPaintPending) return;
-  FPaintPending = true;
-  FView->RequestPaint();
-}
+void TForm::Invalidate() { FBackground.Invalidate(); }
 
-void TForm::Repaint() {
-  RunPaint();
-  if (FView->isVisible()) FView->repaint();
-}
-
-void TForm::RunPaint() {
-  FPaintPending = false;
-  if (FInPaint) return;
-  FInPaint = true;
-  TCanvas& canvas = Canvas();
-  const TBrush saved = canvas.Brush;
-  canvas.Brush.Color = Color();
-  canvas.Brush.Style = TBrushStyle::bsSolid;
-  canvas.FillRect(ClientRect());
-  canvas.Brush = saved;
-  GuardedCall(this, [this] {
-    if (OnPaint) OnPaint(this);
-  });
-  FInPaint = false;
-  FView->update();
-}
-
-void TForm::ImageChanged(const TRect& r) {
-  if (FInPaint) return;
-  FView->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
-}
+void TForm::Repaint() { FBackground.Repaint(); }
 
 bool TForm::KeyDown(int qtKey, Qt::KeyboardModifiers modifiers) {
   uint16_t key = KeyCodeFromQt(qtKey);

@@ -4,6 +4,7 @@
 
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/widgets/Components.h"
+#include "toolkit/widgets/ScreenImage.h"
 
 class CorvexFormWidget;
 
@@ -27,8 +28,8 @@ class TForm : public TWinControl {
   int ClientWidth() const { return Width(); }
   int ClientHeight() const { return Height(); }
   bool KeyPreview = false;  // the form's OnKeyDown sees keys before the focused control
-  TCanvas& Canvas() { return FBackground.Canvas(); }
-  const TBitmap& BackgroundImage() const { return FBackground; }
+  TCanvas& Canvas() { return FBackground.Image().Canvas(); }
+  const TBitmap& BackgroundImage() const { return FBackground.Image(); }
   TNotifyEvent OnCreate, OnDestroy, OnActivate, OnPaint;
   TKeyEvent OnKeyDown;
 
@@ -49,15 +50,11 @@ class TForm : public TWinControl {
  private:
   friend class CorvexFormWidget;
   friend class CorvexQApplication;
-  void RunPaint();
-  void ImageChanged(const TRect& r);
   // Key handling: true when the key was consumed (Key set to 0).
   bool KeyDown(int qtKey, Qt::KeyboardModifiers modifiers);
-  TBitmap FBackground;
+  TScreenImage FBackground;  // erased with Color, then OnPaint
   CorvexFormWidget* FView = nullptr;
   std::string FCaption;
-  bool FInPaint = false;
-  bool FPaintPending = false;
   bool FDestroyDone = false;
   bool FShownOnce = false;
 };

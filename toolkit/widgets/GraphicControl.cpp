@@ -2,30 +2,12 @@
 // turns Qt's mouse events into the toolkit's mouse handlers; and the paint
 // box on top of it.
 #include <QtGui/QMouseEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QPaintEvent>
 #include <QtWidgets/QWidget>
 #include <cmath>
 
 #include "toolkit/widgets/GraphicControl.h"
 #include "toolkit/widgets/WidgetsInternal.h"
-
-void PaintBitmapArea(QPainter& painter, const TBitmap& bitmap, const QRect& area, QImage& frame) {
-  const QRect r = area.intersected(QRect(0, 0, bitmap.Width(), bitmap.Height()));
-  if (r.isEmpty()) return;
-  if (frame.width() != bitmap.Width() || frame.height() != bitmap.Height())
-    frame = QImage(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-  // The store runs bottom-up and its top bytes are zero; the frame is
-  // top-down and opaque. Only the exposed rows and columns are converted.
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    const uint32_t* from = bitmap.ScanLine(y) + r.left();
-    auto* to = reinterpret_cast<uint32_t*>(frame.scanLine(y)) + r.left();
-    for (int x = 0; x < r.width(); ++x) to[x] = from[x] | 0xFF000000u;
-  }
-  // Whole-number scale factors and no smoothing: every pixel a crisp square.
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(r.topLeft(), frame, r);
-}
 
 class CorvexGraphicWidget : public QWidget {
  public:
@@ -35,21 +17,10 @@ class CorvexGraphicWidget : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
   }
   void Detach() { FControl = nullptr; }
-  void RequestPaint() { QCoreApplication::postEvent(this, new QEvent(DeferredPaintEventType())); }
 
  protected:
-  bool event(QEvent* e) override {
-    if (e->type() == DeferredPaintEventType()) {
-      if (FControl && FControl->FPaintPending) FControl->RunPaint();
-      return true;
-    }
-    return QWidget::event(e);
-  }
-
   void paintEvent(QPaintEvent* e) override {
-    if (!FControl) return;
-    QPainter painter(this);
-    PaintBitmapArea(painter, FControl->FScreenImage, e->rect(), FFrame);
+    if (FControl) FControl->FScreenImage.PaintExposed(*this, e->rect());
   }
 
   // Every press reaches MouseDown and every release MouseUp. Qt delivers
@@ -134,55 +105,30 @@ class CorvexGraphicWidget : public QWidget {
   }
 
   TGraphicControl* FControl;
-  QImage FFrame;
   bool FHovered = false;
   Qt::MouseButtons FPressed;  // pressed on this control and not yet released
 };
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
+TGraphicControl::TGraphicControl(TComponent* AOwner)
+    : TControl(AOwner),
+      // A windowless control shows its parent behind whatever it paints.
+      FScreenImage(
+          this, [this] { return Parent() ? Parent()->Color() : Color(); }, [this] { Paint(); }) {
   FView = new CorvexGraphicWidget(this);
   AttachWidget(FView);
-  FScreenImage.Canvas().OnChangeRect = [this](const TRect& r) { ImageChanged(r); };
+  FScreenImage.Attach(FView);
   Invalidate();
 }
 
 TGraphicControl::~TGraphicControl() {
+  FScreenImage.Detach();
   FView->Detach();
   DestroyWidget();
 }
 
-void TGraphicControl::ImageChanged(const TRect& r) {
-  // Inside a paint the whole image is shown once the paint is done.
-  if (FInPaint || !Widget()) return;
-  Widget()->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
-}
+void TGraphicControl::Invalidate() { FScreenImage.Invalidate(); }
 
-void TGraphicControl::Invalidate() {
-  if (FPaintPending) return;
-  FPaintPending = true;
-  FView->RequestPaint();
-}
-
-void TGraphicControl::Repaint() {
-  RunPaint();
-  if (Widget() && Widget()->isVisible()) Widget()->repaint();
-}
-
-void TGraphicControl::RunPaint() {
-  FPaintPending = false;
-  if (FInPaint) return;
-  FInPaint = true;
-  // A windowless control shows its parent behind whatever it paints.
-  TCanvas& canvas = Canvas();
-  const TBrush saved = canvas.Brush;
-  canvas.Brush.Color = Parent() ? Parent()->Color() : Color();
-  canvas.Brush.Style = TBrushStyle::bsSolid;
-  canvas.FillRect(ClientRect());
-  canvas.Brush = saved;
-  GuardedCall(this, [this] { Paint(); });
-  FInPaint = false;
-  if (Widget()) Widget()->update();
-}
+void TGraphicControl::Repaint() { FScreenImage.Repaint(); }
 
 void TGraphicControl::Resized() {
   FScreenImage.SetSize(Width(), Height());

@@ -2,6 +2,7 @@
 // The graphic control, which shows its own screen image, and the paint box.
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/widgets/Components.h"
+#include "toolkit/widgets/ScreenImage.h"
 
 class CorvexGraphicWidget;
 
@@ -20,9 +21,9 @@ class TGraphicControl : public TControl {
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
 
-  TCanvas& Canvas() { return FScreenImage.Canvas(); }
+  TCanvas& Canvas() { return FScreenImage.Image().Canvas(); }
   // What the user sees of the control (tests read it).
-  const TBitmap& ScreenImage() const { return FScreenImage; }
+  const TBitmap& ScreenImage() const { return FScreenImage.Image(); }
 
   void Invalidate() override;
   void Repaint() override;
@@ -40,12 +41,9 @@ class TGraphicControl : public TControl {
 
  private:
   friend class CorvexGraphicWidget;
-  void RunPaint();        // erase, Paint (guarded), show the whole image
-  void ImageChanged(const TRect& r);
-  TBitmap FScreenImage;
+  // Erased with the parent's colour, then Paint.
+  TScreenImage FScreenImage;
   CorvexGraphicWidget* FView = nullptr;
-  bool FInPaint = false;
-  bool FPaintPending = false;
 };
 
 class TPaintBox : public TGraphicControl {  // default size 105 x 105
