@@ -339,16 +339,8 @@ void TForm1::DrawSunkenFrame(TControl* Box) {
   const int32_t r = Add(Add(Box->Left(), Box->Width()), 1);
   const int32_t b = Add(Add(Box->Top(), Box->Height()), 1);
   // Two rings, the inner one touching the control: black top and left,
-  // grey bottom and right.
-  for (int32_t i = 0; i <= 1; ++i) {
-    c.MoveTo(r - i, t + i);
-    c.Pen.Color = clBlack;
-    c.LineTo(l + i, t + i);
-    c.LineTo(l + i, b - i);
-    c.Pen.Color = 0xA0A0A0;
-    c.LineTo(r - i, b - i);
-    c.LineTo(r - i, t + i);
-  }
+  // grey bottom and right. (r, b) is the frame's bottom-right pixel.
+  DrawBevel(c, Rect(l, t, Add(r, 1), Add(b, 1)), 2, clBlack, 0xA0A0A0);
 }
 
 // --- Tool bar -----------------------------------------------------------------

@@ -218,15 +218,7 @@ void TKwoArrayBtn::PaintBtn(int BtnNr, TBtnStatus Status) {
     // Top and left edges in the first pen, bottom and right in the second:
     // raised when highlighted, sunken when down, a grey frame when up.
     canvas.FillRect(R);
-    for (int i = 0; i < FBtnEdge; ++i) {
-      canvas.Pen.Color = firstPen;
-      canvas.MoveTo(R.Right - 1 - i, R.Top + i);
-      canvas.LineTo(R.Left + i, R.Top + i);
-      canvas.LineTo(R.Left + i, R.Bottom - 1 - i);
-      canvas.Pen.Color = secondPen;
-      canvas.LineTo(R.Right - 1 - i, R.Bottom - 1 - i);
-      canvas.LineTo(R.Right - 1 - i, R.Top + i);
-    }
+    DrawBevel(canvas, R, FBtnEdge, firstPen, secondPen);
   } else {
     // The pixels outside the rounded corners keep what was there.
     const int corner = std::clamp(FBtnHeight / 2, 10, 40);
@@ -254,13 +246,8 @@ void TKwoArrayBtn::Paint() {
   canvas.FillRect(Rect(0, 0, Width(), Height()));
   if (FBorder > 0) {
     // One pixel wide whatever Border is.
-    canvas.Pen.Color = FBtnShape == TBtnShape::bs3D ? FColors->LightColor : FColors->FrameColor;
-    canvas.MoveTo(Width() - 1, 0);
-    canvas.LineTo(0, 0);
-    canvas.LineTo(0, Height() - 1);
-    canvas.Pen.Color = FColors->FrameColor;
-    canvas.LineTo(Width() - 1, Height() - 1);
-    canvas.LineTo(Width() - 1, 0);
+    const TColor lit = FBtnShape == TBtnShape::bs3D ? FColors->LightColor : FColors->FrameColor;
+    DrawBevel(canvas, Rect(0, 0, Width(), Height()), 1, lit, FColors->FrameColor);
   }
   for (int n = 0; n < BtnCount(); ++n) {
     const TBtnStatus status = GetBtnStatus(n);

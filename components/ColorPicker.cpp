@@ -129,15 +129,7 @@ void Tkwo7ColorPicker::Paint() {
 
   // The frame: light top and left, dark bottom and right, so it looks raised
   // with the default colours.
-  for (int i = 0; i < B; ++i) {
-    canvas.Pen.Color = FrameColor(Fborderlight);
-    canvas.MoveTo(W - 1 - i, i);
-    canvas.LineTo(i, i);
-    canvas.LineTo(i, H - 1 - i);
-    canvas.Pen.Color = FrameColor(Fborderdark);
-    canvas.LineTo(W - 1 - i, H - 1 - i);
-    canvas.LineTo(W - 1 - i, i);
-  }
+  DrawBevel(canvas, Rect(0, 0, W, H), B, FrameColor(Fborderlight), FrameColor(Fborderdark));
 
   for (int i = 0; i <= LastIndex(); ++i) {
     TColorCell cell;
