@@ -186,6 +186,10 @@ class InputDriver {
     FTime += doubleClickGap ? 2 : 600;
   }
   Qt::MouseButtons HeldButtons() const { return FButtons; }
+  Qt::MouseButtons DirectHeldButtons() const { return FDirectButtons; }
+  // The button goes up where the window never hears of it (a modal box
+  // took the release): the next events simply show it up.
+  void LoseRelease(Qt::MouseButton button) { FButtons &= ~Qt::MouseButtons(button); }
 
   // --- Straight to a control's widget, as a captured pointer reports ---
   void DirectPress(TControl* c, QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers mods) {

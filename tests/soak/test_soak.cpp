@@ -42,6 +42,10 @@ class PictureFiles {
     WritePattern(File("small.bmp"), 60, 40);
     WritePattern(File("tiny.bmp"), 1, 1);
     WritePattern(File("wide.bmp"), 700, 12);
+    // Pictures that cannot be fitted into the area in "full source": they
+    // would be 0 pixels high or wide.
+    WritePattern(File("thin.bmp"), 1000, 1);
+    WritePattern(File("tall.bmp"), 1, 1000);
     // Other encodings through Qt's writer: 24-bit and 8-bit bitmaps, and a
     // PNG under a .bmp name.
     QImage colours(37, 23, QImage::Format_RGB888);
@@ -114,7 +118,8 @@ class SeededUser {
 
   void Act() {
     const int pick = Uniform(0, 99);
-    if (pick < 42) return DrawingGesture();
+    if (pick < 38) return DrawingGesture();
+    if (pick < 42) return DoubleClick();
     if (pick < 56) return Hover();
     if (pick < 68) return ToolButton();
     if (pick < 86) return Setting();
@@ -139,7 +144,8 @@ class SeededUser {
     }
     static const char* const kOpen[] = {"small.bmp", "small.bmp", "tiny.bmp", "wide.bmp", "rgb24.bmp",
                                         "indexed.bmp", "png-inside.bmp", "empty.bmp", "garbage.bmp",
-                                        "truncated.bmp", "huge-header.bmp", "wide-header.bmp"};
+                                        "truncated.bmp", "huge-header.bmp", "wide-header.bmp", "thin.bmp",
+                                        "tall.bmp"};
     if (pick < 10) return {false, {}};
     if (pick < 18 && fs::exists(Files.Saved)) return {true, Files.Saved};  // the drawing, saved earlier
     return {true, Files.File(kOpen[Uniform(0, int(std::size(kOpen)) - 1)])};
@@ -147,6 +153,8 @@ class SeededUser {
 
   bool Trace = false;
   std::map<std::string, long long> SettingClicks;  // gestures per settings control
+  long long NoButtonChecks = 0;                    // hovers checked for a drag with no button held
+  std::vector<std::string> DragsWithNoButton;      // tools found dragging all the same
 
  private:
   // --- Random choices ---
@@ -278,12 +286,69 @@ class SeededUser {
   }
 
   // The pointer wanders with no button held: the polygon and picture tools
-  // mark what is under it.
+  // mark what is under it. Now and then a held button went up where the
+  // window never heard of it. Moves with no button held never drag.
   void Hover() {
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if ((In.HeldButtons() & b) && Chance(50)) In.LoseRelease(b);
     const int moves = Uniform(1, 20);
     for (int i = 0; i < moves; ++i) {
       Last = In.InForm(F->PaintBox1, Chance(50) ? AreaPoint() : HotPoint() + QPointF(Uniform(-8, 8), Uniform(-8, 8)));
       In.Move(Last, Mods());
+    }
+    // The last move is on the area, so the area hears of it.
+    Last = In.InForm(F->PaintBox1, QPointF(Uniform(0, 600), Uniform(0, 500)));
+    In.Move(Last, Mods());
+    if (In.HeldButtons() != Qt::NoButton || In.DirectHeldButtons() != Qt::NoButton) return;
+    ExerciserWindow::Settle();
+    const TToolController& c = F->Controller;
+    bool dragging = false;
+    switch (c.CurrentTool) {
+      case ToolClipRect:
+      case ToolLine:
+      case ToolEllipse:
+      case ToolRectangle: dragging = c.ToolState != BandIdle; break;
+      case ToolArc: dragging = c.ToolState == ArcDraggingEnd; break;
+      case ToolPolygon:
+      case ToolPicture: dragging = c.ToolState == PointerDragging; break;
+      default: break;
+    }
+    ++NoButtonChecks;
+    if (dragging && DragsWithNoButton.size() < 10)
+      DragsWithNoButton.push_back("after " + std::to_string(In.Events) + " events: tool " +
+                                  std::to_string(c.CurrentTool) + " in state " + std::to_string(c.ToolState));
+  }
+
+  // Two or three presses within the double-click time, a few pixels apart,
+  // on the drawing area or a tool button; now and then the last press drags.
+  void DoubleClick() {
+    const bool onBar = Chance(15);
+    QPointF p;
+    if (onBar) {
+      const TRect r = F->mainbtn->GetBtnRect(uint8_t(Uniform(0, 9)));
+      p = In.InForm(F->mainbtn, QPointF(Uniform(r.Left, r.Right - 1), Uniform(r.Top, r.Bottom - 1)));
+    } else {
+      p = In.InForm(F->PaintBox1, Chance(50) ? QPointF(Uniform(0, 600), Uniform(0, 500)) : HotPoint());
+    }
+    Log("double click", p);
+    const Qt::MouseButton button = Chance(90) ? Qt::LeftButton : Button();
+    const Qt::KeyboardModifiers mods = Mods();
+    Last = p;
+    In.Move(Last, mods);
+    const int presses = Chance(20) ? 3 : 2;
+    for (int i = 0; i < presses; ++i) {
+      In.Press(Last, button, mods);
+      if (i == presses - 1 && Chance(30)) {
+        for (int k = Uniform(1, 6); k > 0; --k) {
+          Last += QPointF(Uniform(-20, 20), Uniform(-20, 20));
+          In.Move(Last, mods);
+        }
+      }
+      In.Release(Last, button, mods, /*doubleClickGap=*/i < presses - 1);
+      if (i < presses - 1) {
+        Last += QPointF(Uniform(-3, 3), Uniform(-3, 3));
+        In.Move(Last, mods);
+      }
     }
   }
 
@@ -574,7 +639,9 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   for (const RssReading& r : rss)
     std::printf("[soak] VmRSS after %lld events: %ld kB (heap in use %ld kB, loaded picture %lld kB)\n", r.events,
                 r.kb, r.heapKb, r.pictureKb);
-  std::printf("[soak] invariant checks: %lld, failures: %zu\n", invariants.checks, invariants.failures.size());
+  std::printf("[soak] invariant checks: %lld, failures: %zu; moves with no button held checked %lld times, found "
+              "dragging %zu times\n",
+              invariants.checks, invariants.failures.size(), user.NoButtonChecks, user.DragsWithNoButton.size());
   std::fflush(stdout);
 
   EXPECT_GE(input.Events, target);
@@ -582,6 +649,7 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
     ADD_FAILURE() << "undocumented exception " << r.kind << " after " << r.event << " events: " << r.message;
   EXPECT_EQ(dialogs.MessageBoxes, 0) << "reports go to OnException; no message box may open";
   for (const std::string& f : invariants.failures) ADD_FAILURE() << f;
+  for (const std::string& f : user.DragsWithNoButton) ADD_FAILURE() << "a move with no button held dragged: " << f;
 
   // No leak: once warmed up, the window holds no more memory at the end
   // than after the first 10,000 events, within 4 MiB. Buffers that keep
