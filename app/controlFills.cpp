@@ -148,8 +148,8 @@ void TToolController::LoadPicture() {
 
 namespace {
 
-// Why `picture` (sw x sh) cannot be copied into a destination of dw x dh,
-// by the picture copy's own arithmetic of the output size.
+// Why a picture of sw x sh pixels cannot be copied into a destination of
+// dw x dh, by the picture copy's own arithmetic of the output size.
 std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, bool fullSource) {
   std::string why = "the picture " + std::to_string(sw) + " x " + std::to_string(sh) + " cannot be fitted into " +
                     std::to_string(dw) + " x " + std::to_string(dh) + ": ";
