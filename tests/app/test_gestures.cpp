@@ -385,3 +385,17 @@ TEST_F(Gestures, TheDrawingAreaShowsACrossCursor) {
   EXPECT_EQ(Form->PaintBox1->Widget()->cursor().shape(), Qt::CrossCursor);
   EXPECT_EQ(Form->PaintBox1->Cursor(), TCursor::crCross);
 }
+
+// --- The tool bar ------------------------------------------------------------------
+
+TEST_F(Gestures, AToolBarClickRightAfterAFullRepaintSelectsTheToolUnderThePointer) {
+  const TRect r = Form->mainbtn->GetBtnRect(ToolLine);
+  const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  QWidget* bar = Form->mainbtn->Widget();
+  SendMouse(bar, QEvent::MouseMove, centre, Qt::NoButton, Qt::NoModifier);
+  Form->mainbtn->Repaint();  // forgets the hot button; the pointer stays
+  SendMouse(bar, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::NoModifier);
+  SendMouse(bar, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_EQ(C().CurrentTool, ToolLine);
+  EXPECT_EQ(Form->mainbtn->GetBtnStatus(ToolLine), TBtnStatus::stDown);
+}
