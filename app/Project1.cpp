@@ -24,12 +24,14 @@ const char* Env(const char* name) {
 std::vector<std::pair<QtMsgType, std::string>>* StartupMessages = nullptr;
 QtMessageHandler QtHandler = nullptr;
 
+constexpr const char* kFromDesktop = "start it from a desktop session";
+
 void NoDisplay() {
   const char* display = Env("DISPLAY");
   if (display)
-    std::fprintf(stderr, "corvex-exerciser: cannot open the display %s; start it from a desktop session\n", display);
+    std::fprintf(stderr, "corvex-exerciser: cannot open the display %s; %s\n", display, kFromDesktop);
   else
-    std::fprintf(stderr, "corvex-exerciser: needs a display (no window system to open); start it from a desktop session\n");
+    std::fprintf(stderr, "corvex-exerciser: needs a display (no window system to open); %s\n", kFromDesktop);
   std::fflush(stderr);
   std::_Exit(1);
 }

@@ -151,8 +151,8 @@ namespace {
 // Why a picture of sw x sh pixels cannot be copied into a destination of
 // dw x dh, by the picture copy's own arithmetic of the output size.
 std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, bool fullSource) {
-  std::string why = "the picture " + std::to_string(sw) + " x " + std::to_string(sh) + " cannot be fitted into " +
-                    std::to_string(dw) + " x " + std::to_string(dh) + ": ";
+  const auto size = [](int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); };
+  const std::string why = "the picture " + size(sw, sh) + " cannot be fitted into " + size(dw, dh) + ": ";
   if (sw == 0 || sh == 0) return why + "it has no pixels";
   const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
   const float s = fullSource ? (sx > sy ? sy : sx) : (sx < sy ? sy : sx);
@@ -162,7 +162,7 @@ std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh,
   if (w == 0) return why + "it would be 0 pixels wide";
   if (h == 0) return why + "it would be 0 pixels high";
   if (w > 65535 || h > 65535)
-    return why + "it would be " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than 65535 on a side";
+    return why + "it would be " + size(w, h) + " pixels, more than 65535 on a side";
   if ((long double)s > 1000.0L) return why + "it would be enlarged more than 1000 times";
   return why + "it would reach past the 16-bit coordinates";
 }
@@ -172,7 +172,8 @@ std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh,
 void TToolController::PutPictureInto(const TRect& Dest) {
   const TRect src = Rect(0, 0, Picture->Width(), Picture->Height());
   const auto why = [&] {
-    const int64_t dw = std::llabs(int64_t(Dest.Right) - Dest.Left), dh = std::llabs(int64_t(Dest.Bottom) - Dest.Top);
+    const int64_t dw = std::llabs(int64_t(Dest.Right) - Dest.Left);
+    const int64_t dh = std::llabs(int64_t(Dest.Bottom) - Dest.Top);
     return WhyPictureDoesNotFit(src.Right, src.Bottom, dw, dh, WorkSurface->StretchMode == 0);
   };
   try {
