@@ -102,6 +102,22 @@ TEST(GraphicControlMouse, BothPressesOfADoubleClickReachMouseDownTheSecondWithDo
                                                   "down left+shift+L+double 10,12", "up left+shift 10,12"}));
 }
 
+TEST(GraphicControlMouse, ADoubleClickThatTwinsAnAlreadyDeliveredPressIsNotASecondPress) {
+  guitest::TestForm form(200, 150);
+  auto* box = form.Add<TPaintBox>(50, 40, 60, 30);
+  MouseLog log(box);
+  const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(4, 5), QPointF(box->Widget()->mapToGlobal(QPoint(4, 5))), Qt::LeftButton, held,
+                  Qt::NoModifier);
+    e.setTimestamp(777);
+    QApplication::sendEvent(box->Widget(), &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);  // the same press, told twice
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"down left+L 4,5", "up left 4,5"}));
+}
+
 TEST(GraphicControlMouse, AReleaseThatAModalBoxTookIsReportedBeforeTheNextMove) {
   guitest::TestForm form(200, 150);
   auto* box = form.Add<TPaintBox>(50, 40, 60, 30);

@@ -30,8 +30,9 @@ class CorvexGraphicWidget : public QWidget {
   // the button up: no drag outlives its button.
   void mousePressEvent(QMouseEvent* e) override { Press(e, 0); }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    // Where Qt has delivered this press already, the double click is its twin.
-    if (FPressed & e->button()) return;
+    // Where Qt has delivered this very press already (same button, same
+    // time), the double click is its twin.
+    if ((FPressed & e->button()) && e->timestamp() == FLastPressTime) return;
     Press(e, ssDouble);
   }
   void mouseMoveEvent(QMouseEvent* e) override {
@@ -73,6 +74,7 @@ class CorvexGraphicWidget : public QWidget {
     if (!FControl || !button) return;
     const QPoint p = Pixel(e);
     FPressed |= e->button();
+    FLastPressTime = e->timestamp();
     TGraphicControl* c = FControl;
     if (c) GuardedCall(c, [&] { c->MouseDown(*button, ShiftOf(e) | extra, p.x(), p.y()); });
   }
@@ -107,6 +109,7 @@ class CorvexGraphicWidget : public QWidget {
   TGraphicControl* FControl;
   bool FHovered = false;
   Qt::MouseButtons FPressed;  // pressed on this control and not yet released
+  quint64 FLastPressTime = 0;
 };
 
 TGraphicControl::TGraphicControl(TComponent* AOwner)
