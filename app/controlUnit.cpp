@@ -27,6 +27,7 @@ void TToolController::EndGesture() {
   PolyHover = false;
   PolyHoverPrev = false;
   HandleCode = 0;
+  if (!WorkSurface || !DisplaySurface) return;  // before FormCreate or after FormDestroy
   ChangedArea = FullRect;
   RefreshView();
 }

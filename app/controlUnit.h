@@ -189,7 +189,7 @@ class TToolController {
 
  private:
   void RouteMouse();
-  // Steps 1-3 of DrawPolygon: the polygon on the work surface.
+  // DrawPolygon without its refresh: the polygon on the work surface.
   void PaintPolygon();
   // The whole picture into Dest of the work surface. A picture that cannot
   // be fitted raises the copy's error with a message that says why.
