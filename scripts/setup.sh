@@ -10,6 +10,8 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick
   clang-14 libclang-rt-14-dev
+  # scripts/format.sh checks the style with exactly this version.
+  clang-format-14
 )
 if [[ "${CORVEX_BENCH:-0}" == 1 ]]; then
   PACKAGES+=(libbenchmark-dev libopencv-dev)
