@@ -1,10 +1,15 @@
 # corvex_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable per library, registered with CTest.
+# One GoogleTest executable per library, registered with CTest; each of its
+# tests carries the label <name> (ctest -L <name> runs one suite).
 include(GoogleTest)
 function(corvex_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CORVEX_ROOT}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENV}")
+  set(properties LABELS ${name})
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT "${T_ENV}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
