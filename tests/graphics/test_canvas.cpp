@@ -59,7 +59,7 @@ TEST(CanvasDraw, CopiesTheWholeBitmapAtAPoint) {
   FillBitmap(src, kBlue);
   FillBitmap(dst, kWhite);
   int changes = 0;
-  dst.Canvas().OnChange = [&] { ++changes; };
+  dst.Canvas().OnChangeRect = [&](const TRect&) { ++changes; };
   dst.Canvas().Draw(-1, 1, src);
   EXPECT_EQ(Picture(dst), Rows({"....", "B...", "B..."}));
   EXPECT_EQ(changes, 1);
@@ -149,8 +149,6 @@ TEST(CanvasLineTo, IncludesTheStartAndExcludesTheEndSoARingClosesExactly) {
   // pixel of the ring is drawn once and the last line stops short of its
   // end, which the first line drew.
   Sheet s(7, 5);
-  int changes = 0;
-  s.Canvas().OnChange = [&] { ++changes; };
   s.Canvas().MoveTo(5, 0);
   s.Canvas().LineTo(1, 0);
   s.Canvas().LineTo(1, 4);
@@ -163,7 +161,7 @@ TEST(CanvasLineTo, IncludesTheStartAndExcludesTheEndSoARingClosesExactly) {
                                    ".X...B.",
                                    ".BBBBB."}));
   EXPECT_EQ(s.Canvas().PenPos(), Point(5, 0));
-  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(s.Reported.size(), 4u);
 }
 
 TEST(CanvasLineTo, ALineOfLengthZeroDrawsNothingAndMovesThePen) {

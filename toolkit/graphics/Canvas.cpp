@@ -22,7 +22,6 @@ bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 void TCanvas::Changed() { Changed(Rect(0, 0, FBitmap.Width(), FBitmap.Height())); }
 
 void TCanvas::Changed(const TRect& bounds) {
-  if (OnChange) OnChange();
   if (OnChangeRect) OnChangeRect(bounds);
 }
 
@@ -78,7 +77,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
       for (int32_t x = d.Left; x < d.Right; ++x) {
         const int64_t sx = source.Left + int64_t((__int128(x) - dest.Left) * sw / dw);
         if (sx < 0 || sx >= src.Width()) continue;
-        to[x] = from[sx] & 0x00FFFFFFu;
+        to[x] = from[sx] & kColourBits;
         wroteRow(y, x, x + 1);
         wrote = true;
       }
@@ -97,7 +96,7 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
 
 TColor TCanvas::GetPixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= FBitmap.Width() || y >= FBitmap.Height()) return 0xFFFFFFFFu;
-  return PixelWordToTColor(FBitmap.ScanLine(y)[x] & 0x00FFFFFFu);
+  return PixelWordToTColor(FBitmap.ScanLine(y)[x] & kColourBits);
 }
 
 void TCanvas::SetPixel(int32_t x, int32_t y, TColor color) {

@@ -50,7 +50,6 @@ class ITextEngine {
   virtual int32_t TextHeight(std::string_view text, const TFont& font) = 0;
 };
 void SetTextEngine(ITextEngine* engine);
-ITextEngine* GetTextEngine();
 
 class TCanvas {
  public:
@@ -60,11 +59,10 @@ class TCanvas {
   TBrush Brush;
   TFont Font;
   TCopyMode CopyMode = TCopyMode::cmSrcCopy;
-  // Called after every operation that changed pixels (controls show their
-  // screen image at once through it).
-  std::function<void()> OnChange;
-  // Called with it too, with the rectangle of the bitmap that the operation
-  // may have changed (the whole bitmap where an operation does not say).
+  // Called after every operation that changed pixels, with the rectangle of
+  // the bitmap that the operation may have changed (the whole bitmap where
+  // an operation does not say); controls show their screen image at once
+  // through it.
   std::function<void(const TRect&)> OnChangeRect;
 
   TBitmap& Bitmap() { return FBitmap; }

@@ -11,7 +11,6 @@ ITextEngine* gTextEngine = nullptr;
 }
 
 void SetTextEngine(ITextEngine* engine) { gTextEngine = engine; }
-ITextEngine* GetTextEngine() { return gTextEngine; }
 
 void TCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   if (!gTextEngine || text.empty()) return;

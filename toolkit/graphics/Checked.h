@@ -34,12 +34,10 @@ constexpr To Trunc(From v) {
   return static_cast<To>(t);
 }
 
-template <std::integral From> constexpr int8_t ToInt8(From v) { return Narrow<int8_t>(v); }
 template <std::integral From> constexpr uint8_t ToUInt8(From v) { return Narrow<uint8_t>(v); }
 template <std::integral From> constexpr int16_t ToInt16(From v) { return Narrow<int16_t>(v); }
 template <std::integral From> constexpr uint16_t ToUInt16(From v) { return Narrow<uint16_t>(v); }
 template <std::integral From> constexpr int32_t ToInt32(From v) { return Narrow<int32_t>(v); }
-template <std::integral From> constexpr uint32_t ToUInt32(From v) { return Narrow<uint32_t>(v); }
 
 constexpr int32_t Add(int32_t a, int32_t b) {
   int32_t r;
