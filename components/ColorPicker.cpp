@@ -34,7 +34,7 @@ const TDepthInfo& DepthInfo(TcolorDepth depth) {
 
 // The frame colours are stored as given; only their colour bytes reach
 // the screen image, whose top byte stays zero.
-TColor FrameColor(int32_t value) { return static_cast<TColor>(value) & 0xFFFFFF; }
+TColor FrameColor(int32_t value) { return static_cast<TColor>(value) & kColourBits; }
 
 }  // namespace
 

@@ -76,9 +76,7 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
   _mm_storeu_si128(last, tail);
 }
 
-uint32_t ColorToPixel(TColor Color) {
-  return ((Color >> 16) & 0xFF) | (Color & 0xFF00) | ((Color & 0xFF) << 16);
-}
+uint32_t ColorToPixel(TColor Color) { return TColorToPixelWord(Color); }
 
 void UnionRects(const TRect& A, const TRect& B, TRect& R) {
   R = TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
@@ -190,7 +188,7 @@ void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
   const int32_t first = std::max<int32_t>(a, FClipRect.Left);
   const int32_t last = std::min<int32_t>(b, FClipRect.Right - 1);  // both ends inclusive
   if (first > last) return;
-  const uint32_t word = Color & 0x00FFFFFFu;  // the top byte stays zero
+  const uint32_t word = Color & kColourBits;  // the top byte stays zero
   if (UseReference())
     ReferenceSpanUnderLevelRule(PixelAt(first, row), last - first + 1, word);
   else
@@ -205,7 +203,7 @@ void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {
   const int32_t first = std::max<int32_t>(a, FClipRect.Top);
   const int32_t last = std::min<int32_t>(b, FClipRect.Bottom - 1);
   if (first > last) return;  // also a surface without rows: no address is formed
-  const uint32_t word = Color & 0x00FFFFFFu;
+  const uint32_t word = Color & kColourBits;
   const uint32_t level = word & 3;
   uint8_t* p = reinterpret_cast<uint8_t*>(PixelAt(col, first));
   for (int32_t y = first; y <= last; ++y, p -= FRowStride) {

@@ -11,7 +11,6 @@
 namespace {
 
 // Scratch marks in bits 24-31 of a pixel word, during one call only.
-constexpr uint32_t kColourBits = 0x00FFFFFFu;
 constexpr uint32_t kArrivalMask = 0x03000000u;  // direction of the step that entered the pixel
 constexpr int kArrivalShift = 24;
 constexpr uint32_t SeedBit = 0x08000000u;

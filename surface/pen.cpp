@@ -248,7 +248,7 @@ void StampRun::Flush() {
 
 SpanRun::SpanRun(TCorvex& Surface)
     : FSurface(Surface),
-      FWord(Surface.FBrushColor & 0x00FFFFFFu),
+      FWord(Surface.FBrushColor & kColourBits),
       FLeft(Surface.FClipRect.Left),
       FTop(Surface.FClipRect.Top),
       FRight(Surface.FClipRect.Right),

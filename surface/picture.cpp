@@ -40,7 +40,7 @@ uint32_t TCorvex::GetPixel(int X, int Y) const {
 void TCorvex::PutPixel(int X, int Y, uint32_t Value) {
   const int16_t x = ToInt16(X), y = ToInt16(Y);
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
-  *PixelAt(x, y) = Value & 0x00FFFFFF;  // every word the surface writes has a zero top byte
+  *PixelAt(x, y) = Value & kColourBits;  // every word the surface writes has a zero top byte
 }
 
 namespace {
@@ -168,7 +168,7 @@ inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
   const __m128i d3 = pairSum(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
   const __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi64(d0, d1), 2);
   const __m128i hi = _mm_srli_epi16(_mm_unpacklo_epi64(d2, d3), 2);
-  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(kColourBits)));
 }
 
 // Destination pixels in double precision, exact where it is guarded.
@@ -216,7 +216,7 @@ inline void AddSourceRow(GuardedSums& sums, bool& risky, const float* wx, int32_
     rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
     const __m128d w = _mm_set1_pd(double(wf));
     const __m128i px =
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF)), zero), zero);
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[l] & kColourBits)), zero), zero);
     bg = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(px), w))));
     ra = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(px, 8)), w))));
   }
@@ -230,7 +230,7 @@ inline uint32_t PackSums(const GuardedSums& sums) {
   const uint32_t b = uint32_t(_mm_cvtsi128_si32(bgi));
   const uint32_t g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bgi, 4)));
   const uint32_t r = uint32_t(_mm_cvtsi128_si32(rai));
-  return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
+  return (b | (g << 8) | (r << 16)) & kColourBits;
 }
 
 }  // namespace
@@ -384,7 +384,7 @@ void TCorvex::FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRe
       // The sums are non-negative floats below 2^31: truncation toward zero
       // in single precision is exact.
       const uint32_t result = uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16);
-      out[Dest.Left + j] = result & 0x00FFFFFF;
+      out[Dest.Left + j] = result & kColourBits;
       ++j;
     }
   }

@@ -45,6 +45,10 @@ constexpr TColor clWhite = 0xFFFFFF;
 // The desktop's face colour of buttons and dialogs, fixed on this toolkit.
 constexpr TColor clBtnFace = 0xF0F0F0;
 
+// The colour bits of a pixel word (and of a TColor); every pixel a bitmap
+// or its canvas writes has a zero top byte.
+constexpr uint32_t kColourBits = 0x00FFFFFF;
+
 // $00BBGGRR -> pixel word $00RRGGBB.
 constexpr uint32_t TColorToPixelWord(TColor c) {
   return ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);

@@ -23,6 +23,7 @@
 
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/graphics/Exceptions.h"
+#include "toolkit/graphics/Types.h"
 #include "toolkit/imageio/FileCompleteness.h"
 
 namespace {
@@ -138,7 +139,7 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     for (int32_t y = 0; y < height; ++y) {
       const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
       uint32_t* to = store.data() + size_t(height - 1 - y) * size_t(width);  // bottom-up
-      for (int32_t x = 0; x < width; ++x) to[x] = from[x] & 0x00FFFFFFu;
+      for (int32_t x = 0; x < width; ++x) to[x] = from[x] & kColourBits;
     }
   } catch (const std::bad_alloc&) {
     throw EOutOfResources("Cannot load " + Quoted(fileName) + ": not enough memory for the picture");

@@ -77,7 +77,7 @@ class QtTextEngine : public ITextEngine {
     for (int row = 0; row < ch; ++row) {
       const auto* from = reinterpret_cast<const uint32_t*>(scratch.constScanLine(row));
       uint32_t* to = target.ScanLine(int32_t(top + row)) + left;
-      for (int i = 0; i < cw; ++i) to[i] = from[i] & 0x00FFFFFFu;
+      for (int i = 0; i < cw; ++i) to[i] = from[i] & kColourBits;
     }
   }
 
