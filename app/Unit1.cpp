@@ -494,7 +494,7 @@ void TForm1::UpdateFillPreview() {
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   // Ctrl alone: no Shift, Alt or mouse button with it. The key is not consumed.
   constexpr TShiftState held = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle;
-  if ((Shift & held) != ssCtrl || Key != 80) return;
+  if ((Shift & held) != ssCtrl || Key != 'P') return;
   if (!SaveDialog1->Execute()) return;
   // Only the drawing: overlays live on the display surface. A name ending
   // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
