@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SurfaceFixture.h"
+#include "support/SurfaceCalls.h"
 #include "surface/CorvexInternal.h"
 #include "toolkit/graphics/Exceptions.h"
 
@@ -56,11 +57,7 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
   auto s = MakeSurface(w, h);
   // Random colours of every level (a cheap generator seeded from g: the
   // edge placements have 200 000 pixels).
-  uint32_t state = g();
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = s->ScanLine(y);
-    for (int x = 0; x < w; ++x) row[x] = (state = state * 1664525u + 1013904223u) >> 8;
-  }
+  calls::FillNoise(*s, g());
   s->SetPenWidth(g() % 3 == 0 ? 1 : Pick(g, 1, 32));
   s->SetPenColor(TColor(g()));
   s->SetPenLevel(Pick(g, 0, 3));
@@ -79,7 +76,8 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
   return s;
 }
 
-using Call = std::function<std::string(TCorvex&, std::mt19937&)>;
+// Makes a call on the surface and adds its statement to `what`.
+using Call = std::function<void(TCorvex&, std::mt19937&, std::string& what)>;
 
 Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, std::string& what) {
   std::mt19937 g(seed);
@@ -87,7 +85,7 @@ Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, s
   PathScope scope(path);
   Outcome out;
   try {
-    what = call(*s, g);
+    call(*s, g, what);
   } catch (const Exception& e) {
     out.error = typeid(e).name();
   }
@@ -117,88 +115,92 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
   }
 }
 
-std::string Args(const char* name, std::initializer_list<int> v) {
-  std::string s = std::string(name) + "(";
-  for (int x : v) s += std::to_string(x) + ",";
-  s.back() = ')';
-  return s;
-}
+// The calls of the surface vocabulary with values for the fast paths:
+// points near the surface (or the edge it is placed at), sometimes far off;
+// lines often short and stubby; polygons simple (star-shaped around a
+// centre) or random point lists, now and then far beyond 16 bits.
+class Values : public calls::SeedSource {
+ public:
+  using SeedSource::SeedSource;
+  int32_t Coord(int32_t extent) override { return Coordinate(G, extent); }
+  int32_t Corner(int32_t extent, int32_t other) override {
+    return G() % 3 == 0 ? other + Pick(-3, 3) : Coord(extent);
+  }
+  std::vector<TPoint> Points(int32_t width, int32_t height) override {
+    const int count = Pick(3, 40);
+    std::vector<TPoint> points;
+    if (G() % 4 == 0) {
+      for (int i = 0; i < count; ++i) points.push_back({Coord(width), Coord(height)});
+    } else {
+      const TPoint c = {Pick(-20, width + 20), Pick(-20, height + 20)};
+      points = Star(count, c, int(1.5 * std::max(width, 8)), false);
+    }
+    if (G() % 8 == 0)  // far beyond 16 bits, now and then beyond 2^20
+      for (TPoint& p : points) p = {p.X * 40, p.Y * 40};
+    return points;
+  }
+};
 
-// A point near the surface (or the edge it is placed at), sometimes far off.
-TPoint Near(TCorvex& s, std::mt19937& g) { return {Coordinate(g, s.Width()), Coordinate(g, s.Height())}; }
+// Ellipse and arc boxes around the surface, now and then at the radius
+// limit of 1000 or beyond it; arcs aimed anywhere near.
+class EllipseValues : public Values {
+ public:
+  using Values::Values;
+  int32_t Coord(int32_t extent) override {
+    if (extent == 32767) return Coordinate(G, extent);  // at the edge of the 16-bit range
+    return G() % 8 == 0 ? Pick(-1100, 1100) : Pick(-20, extent + 20);
+  }
+  int32_t Aim(int32_t extent, int32_t) override { return Coordinate(G, extent); }
+};
+
+// Decodes a call of the named type from `in`, adds its statement to `what`
+// and makes it on `s`.
+void Draw(const char* name, calls::Source& in, TCorvex& s, std::string& what) {
+  TCorvex none;
+  calls::Scene scene{s, none};
+  const calls::Call call = calls::Decode(calls::Named(name), in, scene);
+  what += (what.empty() || what.back() == ' ' ? "" : " ") + calls::Print(call);
+  const std::string wrong = calls::Apply(scene, call);
+  if (!wrong.empty()) ADD_FAILURE() << what << ": " << wrong;
+}
 
 // Lines of every kind: long and short, steep and shallow, dashed, with heads,
 // across the clip, the bitmap and the 16-bit range.
-std::string RandomLine(TCorvex& s, std::mt19937& g) {
-  const TPoint a = Near(s, g);
-  TPoint b = Near(s, g);
-  if (g() % 3 == 0) b = {a.X + Pick(g, -3, 3), a.Y + Pick(g, -3, 3)};  // short and stubby
-  s.Line(a.X, a.Y, b.X, b.Y);
-  return Args("Line", {a.X, a.Y, b.X, b.Y, s.PenWidth(), s.StyleMask(), s.ArrowFlags});
+void RandomLine(TCorvex& s, std::mt19937& g, std::string& what) {
+  Values in(g);
+  Draw("Line", in, s, what);
 }
 
-std::string RandomPenLine(TCorvex& s, std::mt19937& g) {
-  const TPoint a = Near(s, g), b = Near(s, g);
-  s.PenLine(a.X, a.Y, b.X, b.Y);
-  return Args("PenLine", {a.X, a.Y, b.X, b.Y, s.PenWidth()});
+void RandomPenLine(TCorvex& s, std::mt19937& g, std::string& what) {
+  Values in(g);
+  Draw("PenLine", in, s, what);
 }
 
-std::string RandomSpans(TCorvex& s, std::mt19937& g) {
-  std::string what = "HSpan";
-  for (int k = 0; k < 8; ++k) {
-    const int x1 = Coordinate(g, s.Width()), y = Pick(g, -2, s.Height() + 1);
-    const int x2 = g() % 2 ? x1 + Pick(g, -9, 9) : Coordinate(g, s.Width());  // short ones too
-    const uint32_t color = g() & 0x00FFFFFF;  // every level
-    what += Args("", {x1, y, x2, int(color)});
-    s.HSpan(x1, y, x2, color);
-  }
-  return what;
-}
-
-// A simple polygon (star-shaped around a centre) or a random point list.
-std::string RandomPolygon(TCorvex& s, std::mt19937& g) {
-  const int count = Pick(g, 3, 40);
-  std::vector<TPoint> points;
-  if (g() % 4 == 0) {
-    for (int i = 0; i < count; ++i) points.push_back(Near(s, g));
-  } else {
-    const TPoint c = {Pick(g, -20, s.Width() + 20), Pick(g, -20, s.Height() + 20)};
-    std::vector<double> angles;
-    for (int i = 0; i < count; ++i) angles.push_back(std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(g));
-    std::sort(angles.begin(), angles.end());
-    for (double a : angles) {
-      const double r = std::uniform_real_distribution<double>(1, 1.5 * std::max(s.Width(), 8))(g);
-      points.push_back({c.X + int(std::lround(r * std::cos(a))), c.Y + int(std::lround(r * std::sin(a)))});
+// Spans on the rows of the surface and just beside them, short ones too.
+void RandomSpans(TCorvex& s, std::mt19937& g, std::string& what) {
+  struct SpanValues : Values {
+    using Values::Values;
+    int32_t Row(int32_t extent) override { return Pick(-2, extent + 1); }
+    int32_t Corner(int32_t extent, int32_t other) override {
+      return G() % 2 ? other + Pick(-9, 9) : Coord(extent);
     }
-  }
-  if (g() % 8 == 0)  // far beyond 16 bits, now and then beyond 2^20
-    for (TPoint& p : points) p = {p.X * 40, p.Y * 40};
-  s.Polygon(points);
-  std::string what = "Polygon[" + std::to_string(points.size()) + "]";
-  for (const TPoint& p : points) what += Args("", {p.X, p.Y});
-  return what;
+  } in(g);
+  for (int k = 0; k < 8; ++k) Draw("HSpan", in, s, what);
 }
 
-// Ellipses and arcs on boxes around the surface, now and then at the radius
-// limit of 1000 or beyond it.
-std::string RandomEllipse(TCorvex& s, std::mt19937& g) {
-  auto corner = [&](int size) {
-    if (size == 32767) return Coordinate(g, size);  // at the edge of the 16-bit range
-    return g() % 8 == 0 ? Pick(g, -1100, 1100) : Pick(g, -20, size + 20);
-  };
-  const int x1 = corner(s.Width()), y1 = corner(s.Height()), x2 = corner(s.Width()), y2 = corner(s.Height());
-  if (g() % 3 == 0) {
-    s.Ellipse(x1, y1, x2, y2);
-    return Args("Ellipse", {x1, y1, x2, y2, s.PenWidth(), s.StyleMask(), s.BrushEnabled});
-  }
-  const TPoint a = Near(s, g), b = g() % 4 == 0 ? a : Near(s, g);
-  s.Arc(x1, y1, x2, y2, a.X, a.Y, b.X, b.Y);
-  return Args("Arc", {x1, y1, x2, y2, a.X, a.Y, b.X, b.Y, s.PenWidth(), s.StyleMask(), s.ArrowFlags});
+void RandomPolygon(TCorvex& s, std::mt19937& g, std::string& what) {
+  Values in(g);
+  Draw("Polygon", in, s, what);
+}
+
+void RandomEllipse(TCorvex& s, std::mt19937& g, std::string& what) {
+  EllipseValues in(g);
+  Draw(g() % 3 == 0 ? "Ellipse" : "Arc", in, s, what);
 }
 
 // A flood fill on walls of every density, with lines of walls now and then,
 // seeded inside and outside the clip and on its ring.
-std::string RandomFloodFill(TCorvex& s, std::mt19937& g) {
+void RandomFloodFill(TCorvex& s, std::mt19937& g, std::string& what) {
   const int density = std::array<int, 5>{0, 2, 10, 40, 25}[g() % 5];  // per cent of walls
   if (density != 25) {  // 25: the random levels of the surface as they are
     for (int y = 0; y < s.Height(); ++y)
@@ -217,15 +219,19 @@ std::string RandomFloodFill(TCorvex& s, std::mt19937& g) {
   if (g() % 4 == 0)  // words with a top byte, written by other means
     for (int k = int(g() % 8); k >= 0; --k)
       s.ScanLine(Pick(g, 0, s.Height() - 1))[Pick(g, 0, s.Width() - 1)] |= g() & 0xFF000000u;
-  const int x = Pick(g, -2, s.Width() + 1), y = Pick(g, -2, s.Height() + 1);
-  s.FloodFill(x, y);
-  return Args("FloodFill", {x, y, density, s.FillStyle(), s.FillSize});
+  // Seeded inside and outside the clip and on its ring.
+  struct Seeds : calls::SeedSource {
+    using SeedSource::SeedSource;
+    int32_t Coord(int32_t extent) override { return Pick(-2, extent + 1); }
+  } in(g);
+  what = "walls " + std::to_string(density) + "%: ";
+  Draw("FloodFill", in, s, what);
 }
 
 // A picture copy from a random source (top bytes not always zero) between
 // random rectangles, often at exact ratios: the same size, halving, or a
 // reduction by another power of two.
-std::string RandomPicture(TCorvex& s, std::mt19937& g) {
+void RandomPicture(TCorvex& s, std::mt19937& g, std::string& what) {
   TCorvex source;
   source.SetWidth(Pick(g, 1, 90));
   source.SetHeight(Pick(g, 1, 70));
@@ -256,10 +262,14 @@ std::string RandomPicture(TCorvex& s, std::mt19937& g) {
   // Now and then a rectangle given the other way round.
   const TRect dest = g() % 5 ? Rect(dl, dt, dl + dw, dt + dh) : Rect(dl + dw, dt + dh, dl, dt);
   const TRect src = g() % 5 ? Rect(sl, st, sl + sw, st + sh) : Rect(sl + sw, st, sl, st + sh);
-  const std::string what = Args("PutPicture", {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top,
-                                               src.Right, src.Bottom, source.Width(), source.Height(), s.StretchMode});
-  s.PutPicture(dest, source, src);
-  return what;
+  calls::Scene scene{s, source};
+  calls::Call call;
+  call.type = &calls::Named("PutPicture");
+  call.args = {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top, src.Right, src.Bottom};
+  what = "source " + std::to_string(source.Width()) + " x " + std::to_string(source.Height()) +
+         ", StretchMode " + std::to_string(s.StretchMode) + ": " + calls::Print(call);
+  const std::string wrong = calls::Apply(scene, call);
+  if (!wrong.empty()) ADD_FAILURE() << what << ": " << wrong;
 }
 
 }  // namespace
