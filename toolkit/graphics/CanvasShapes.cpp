@@ -171,6 +171,22 @@ void DrawConvex(SpanWriter& out, int64_t top, int64_t bottom, RowSpan rowSpan, c
   }
 }
 
+// Fills with the brush (unless it is clear) and outlines with the pen, round
+// or square, the convex pixel set of DrawConvex; says what it wrote, if
+// anything.
+template <class RowSpan>
+std::optional<TRect> FillAndOutline(TBitmap& bitmap, const TPen& pen, bool roundPen,
+                                    const TBrush& brush, int64_t top, int64_t bottom,
+                                    RowSpan rowSpan) {
+  const PenStamp stamp(pen.Width, roundPen);
+  const uint32_t fill = TColorToPixelWord(brush.Color);
+  SpanWriter out(bitmap);
+  DrawConvex(out, top, bottom, rowSpan, brush.Style == TBrushStyle::bsClear ? nullptr : &fill,
+             stamp, TColorToPixelWord(pen.Color));
+  if (!out.Any()) return std::nullopt;
+  return out.Touched();
+}
+
 // A box given by two corners in any order, as [x1, x2) x [y1, y2).
 struct Box {
   int64_t X1, Y1, X2, Y2;
@@ -186,25 +202,18 @@ Box Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const Box b = Ordered(x1, y1, x2, y2);
   if (b.W() <= 0 || b.H() <= 0) return;
-  const PenStamp pen(Pen.Width, false);
-  const uint32_t brush = TColorToPixelWord(Brush.Color);
-  SpanWriter out(FBitmap);
-  DrawConvex(
-      out, b.Y1, b.Y2, [&](int64_t) { return Span{b.X1, b.X2 - 1}; },
-      Brush.Style == TBrushStyle::bsClear ? nullptr : &brush, pen, TColorToPixelWord(Pen.Color));
-  if (out.Any()) Changed(out.Touched());
+  const auto written = FillAndOutline(FBitmap, Pen, false, Brush, b.Y1, b.Y2,
+                                      [&](int64_t) { return Span{b.X1, b.X2 - 1}; });
+  if (written) Changed(*written);
 }
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const Box b = Ordered(x1, y1, x2, y2);
   if (b.W() <= 0 || b.H() <= 0) return;
-  const PenStamp pen(Pen.Width, true);
-  const uint32_t brush = TColorToPixelWord(Brush.Color);
-  SpanWriter out(FBitmap);
-  DrawConvex(
-      out, b.Y1, b.Y2, [&](int64_t y) { return EllipseRow(b.X1, b.Y1, b.W(), b.H(), y); },
-      Brush.Style == TBrushStyle::bsClear ? nullptr : &brush, pen, TColorToPixelWord(Pen.Color));
-  if (out.Any()) Changed(out.Touched());
+  const auto written = FillAndOutline(FBitmap, Pen, true, Brush, b.Y1, b.Y2, [&](int64_t y) {
+    return EllipseRow(b.X1, b.Y1, b.W(), b.H(), y);
+  });
+  if (written) Changed(*written);
 }
 
 void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
@@ -213,21 +222,15 @@ void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
   // The corner ellipse is at most as large as the box itself.
   const int64_t cw = std::min<int64_t>(std::abs(int64_t(x3)), b.W());
   const int64_t ch = std::min<int64_t>(std::abs(int64_t(y3)), b.H());
-  const PenStamp pen(Pen.Width, true);
-  const uint32_t brush = TColorToPixelWord(Brush.Color);
-  SpanWriter out(FBitmap);
-  DrawConvex(
-      out, b.Y1, b.Y2,
-      [&](int64_t y) {
-        // Rows within half a corner height of the top or bottom edge are
-        // inset by the corner ellipse; the rows between run full width.
-        const int64_t d = std::min(y - b.Y1, b.Y2 - 1 - y);
-        int64_t inset = 0;
-        if (cw > 0 && ch > 0 && d <= (ch - 1) / 2) inset = EllipseRow(0, 0, cw, ch, d).Left;
-        return Span{b.X1 + inset, b.X2 - 1 - inset};
-      },
-      Brush.Style == TBrushStyle::bsClear ? nullptr : &brush, pen, TColorToPixelWord(Pen.Color));
-  if (out.Any()) Changed(out.Touched());
+  const auto written = FillAndOutline(FBitmap, Pen, true, Brush, b.Y1, b.Y2, [&](int64_t y) {
+    // Rows within half a corner height of the top or bottom edge are inset
+    // by the corner ellipse; the rows between run full width.
+    const int64_t d = std::min(y - b.Y1, b.Y2 - 1 - y);
+    int64_t inset = 0;
+    if (cw > 0 && ch > 0 && d <= (ch - 1) / 2) inset = EllipseRow(0, 0, cw, ch, d).Left;
+    return Span{b.X1 + inset, b.X2 - 1 - inset};
+  });
+  if (written) Changed(*written);
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = Point(x, y); }
