@@ -39,30 +39,27 @@ template <std::integral From> constexpr int16_t ToInt16(From v) { return Narrow<
 template <std::integral From> constexpr uint16_t ToUInt16(From v) { return Narrow<uint16_t>(v); }
 template <std::integral From> constexpr int32_t ToInt32(From v) { return Narrow<int32_t>(v); }
 
-constexpr int32_t Add(int32_t a, int32_t b) {
-  int32_t r;
-  if (__builtin_add_overflow(a, b, &r)) throw EIntOverflow();
+// r = op(a, b), or EIntOverflow: `op` is one of the __builtin_*_overflow.
+template <std::integral T, class Op>
+constexpr T NoOverflow(T a, T b, Op op) {
+  T r;
+  if (op(a, b, &r)) throw EIntOverflow();
   return r;
+}
+constexpr int32_t Add(int32_t a, int32_t b) {
+  return NoOverflow(a, b, [](auto... v) { return __builtin_add_overflow(v...); });
 }
 constexpr int32_t Sub(int32_t a, int32_t b) {
-  int32_t r;
-  if (__builtin_sub_overflow(a, b, &r)) throw EIntOverflow();
-  return r;
+  return NoOverflow(a, b, [](auto... v) { return __builtin_sub_overflow(v...); });
 }
 constexpr int32_t Mul(int32_t a, int32_t b) {
-  int32_t r;
-  if (__builtin_mul_overflow(a, b, &r)) throw EIntOverflow();
-  return r;
+  return NoOverflow(a, b, [](auto... v) { return __builtin_mul_overflow(v...); });
 }
 constexpr int64_t Mul64(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_mul_overflow(a, b, &r)) throw EIntOverflow();
-  return r;
+  return NoOverflow(a, b, [](auto... v) { return __builtin_mul_overflow(v...); });
 }
 constexpr int64_t Sub64(int64_t a, int64_t b) {
-  int64_t r;
-  if (__builtin_sub_overflow(a, b, &r)) throw EIntOverflow();
-  return r;
+  return NoOverflow(a, b, [](auto... v) { return __builtin_sub_overflow(v...); });
 }
 
 // Pixel rounding: trunc(v + 0.5) toward zero, in extended precision.
