@@ -91,12 +91,14 @@ struct Sheet {
 TEST(CanvasRectangle, OutlineHasItsRightAndBottomLinesAtRightMinusOneAndBottomMinusOne) {
   Sheet s(8, 6);
   s.Canvas().Rectangle(1, 1, 6, 5);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({"........",
                                    ".XXXXX..",
                                    ".XRRRX..",
                                    ".XRRRX..",
                                    ".XXXXX..",
                                    "........"}));
+  // clang-format on
   ASSERT_EQ(s.Reported.size(), 1u);
   EXPECT_EQ(s.Reported[0], Rect(1, 1, 6, 5));
 }
@@ -107,12 +109,14 @@ TEST(CanvasRectangle, ClearBrushDrawsTheOutlineOnlyAndCornersMayComeInAnyOrder) 
   s.Canvas().Rectangle(0, 0, 8, 6);
   s.Canvas().Brush.Style = TBrushStyle::bsClear;
   s.Canvas().Rectangle(6, 4, 2, 1);  // the same as (2, 1, 6, 4)
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({"XXXXXXXX",
                                    "XBXXXXBX",
                                    "XBXBBXBX",
                                    "XBXXXXBX",
                                    "XBBBBBBX",
                                    "XXXXXXXX"}));
+  // clang-format on
 }
 
 TEST(CanvasRectangle, AWidePenIsCentredOnTheOutlineAndStaysInsideAMarkerBox) {
@@ -122,6 +126,7 @@ TEST(CanvasRectangle, AWidePenIsCentredOnTheOutlineAndStaysInsideAMarkerBox) {
   s.Canvas().Pen.Width = 2;
   s.Canvas().Brush.Style = TBrushStyle::bsClear;
   s.Canvas().Rectangle(1, 1, 9, 9);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({"XXXXXXXXX.",
                                    "XXXXXXXXX.",
                                    "XX.....XX.",
@@ -132,6 +137,7 @@ TEST(CanvasRectangle, AWidePenIsCentredOnTheOutlineAndStaysInsideAMarkerBox) {
                                    "XXXXXXXXX.",
                                    "XXXXXXXXX.",
                                    ".........."}));
+  // clang-format on
 }
 
 TEST(CanvasRectangle, EmptyBoxesDrawNothing) {
@@ -155,11 +161,13 @@ TEST(CanvasLineTo, IncludesTheStartAndExcludesTheEndSoARingClosesExactly) {
   s.Canvas().Pen.Color = clBlue;
   s.Canvas().LineTo(5, 4);
   s.Canvas().LineTo(5, 0);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({".XXXXX.",
                                    ".X...B.",
                                    ".X...B.",
                                    ".X...B.",
                                    ".BBBBB."}));
+  // clang-format on
   EXPECT_EQ(s.Canvas().PenPos(), Point(5, 0));
   EXPECT_EQ(s.Reported.size(), 4u);
 }
@@ -208,6 +216,7 @@ TEST(CanvasLineTo, LinesFromFarOutsideDrawOnlyTheirPartInsideTheBitmap) {
 TEST(CanvasEllipse, FillsThePixelsWhoseCentresLieInTheEllipseThatTouchesItsBox) {
   Sheet s(9, 7);
   s.Canvas().Ellipse(1, 1, 8, 6);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({".........",
                                    "..XXXXX..",
                                    ".XRRRRRX.",
@@ -215,8 +224,10 @@ TEST(CanvasEllipse, FillsThePixelsWhoseCentresLieInTheEllipseThatTouchesItsBox) 
                                    ".XRRRRRX.",
                                    "..XXXXX..",
                                    "........."}));
+  // clang-format on
   Sheet circle(7, 7);
   circle.Canvas().Ellipse(1, 1, 6, 6);
+  // clang-format off
   EXPECT_EQ(Shape(circle.Bitmap), Rows({".......",
                                         "..XXX..",
                                         ".XRRRX.",
@@ -224,6 +235,7 @@ TEST(CanvasEllipse, FillsThePixelsWhoseCentresLieInTheEllipseThatTouchesItsBox) 
                                         ".XRRRX.",
                                         "..XXX..",
                                         "......."}));
+  // clang-format on
   EXPECT_EQ(s.Reported.back(), Rect(1, 1, 8, 6));
 }
 
@@ -232,6 +244,7 @@ TEST(CanvasEllipse, AWidePenDrawsARingCentredOnTheOutline) {
   s.Canvas().Brush.Style = TBrushStyle::bsClear;
   s.Canvas().Pen.Width = 3;
   s.Canvas().Ellipse(1, 1, 11, 10);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({"...XXXXXX...",
                                    ".XXXXXXXXXX.",
                                    ".XXXXXXXXXX.",
@@ -243,6 +256,7 @@ TEST(CanvasEllipse, AWidePenDrawsARingCentredOnTheOutline) {
                                    ".XXXXXXXXXX.",
                                    ".XXXXXXXXXX.",
                                    "...XXXXXX..."}));
+  // clang-format on
 }
 
 TEST(CanvasEllipse, AHugeEllipseCoversTheBitmapWithItsInsideOnly) {
@@ -254,6 +268,7 @@ TEST(CanvasEllipse, AHugeEllipseCoversTheBitmapWithItsInsideOnly) {
 TEST(CanvasRoundRect, CornersAreQuarterEllipsesOfTheGivenSize) {
   Sheet s(10, 7);
   s.Canvas().RoundRect(0, 0, 10, 7, 7, 7);
+  // clang-format off
   EXPECT_EQ(Shape(s.Bitmap), Rows({"..XXXXXX..",
                                    ".XRRRRRRX.",
                                    "XRRRRRRRRX",
@@ -261,6 +276,7 @@ TEST(CanvasRoundRect, CornersAreQuarterEllipsesOfTheGivenSize) {
                                    "XRRRRRRRRX",
                                    ".XRRRRRRX.",
                                    "..XXXXXX.."}));
+  // clang-format on
 }
 
 TEST(CanvasRoundRect, ACornerAsLargeAsTheBoxIsTheEllipseAndNoCornerIsTheRectangle) {

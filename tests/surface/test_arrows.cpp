@@ -143,6 +143,7 @@ TEST(LineHeads, PictureOfAnEndHeadFilledAndOpen) {
   s->SetBrushColor(clSilver);
   s->ArrowFlags = 0x84;
   s->Line(0, 4, 20, 4);  // tip (20, 4), corners (16, 1) and (16, 7), body to (16, 4)
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({".......................",
                                "................X......",
                                "................XX.....",
@@ -152,10 +153,12 @@ TEST(LineHeads, PictureOfAnEndHeadFilledAndOpen) {
                                "................XXX....",
                                "................X......",
                                "......................."}));
+  // clang-format on
   auto open = MakeSurface(23, 9);
   open->BrushEnabled = false;
   open->ArrowFlags = 0x84;
   open->Line(0, 4, 20, 4);
+  // clang-format off
   EXPECT_EQ(Picture(*open), Rows({".......................",
                                   "................X......",
                                   "................XX.....",
@@ -165,6 +168,7 @@ TEST(LineHeads, PictureOfAnEndHeadFilledAndOpen) {
                                   "................XXX....",
                                   "................X......",
                                   "......................."}));
+  // clang-format on
 }
 
 TEST(LineHeads, AHeadThatDoesNotFitNeitherShortensNorWidens) {
@@ -185,6 +189,7 @@ TEST(LineHeads, FollowADiagonalLine) {
   s->Line(21, 2, 2, 21);
   // Tips (21, 2) and (2, 21); each base lies 3 columns and 4 rows from its
   // tip: begin head (21, 2), (21, 9), (15, 3); end head (2, 21), (8, 20), (2, 14).
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"........................",
                                "........................",
                                "..................XXXX..",
@@ -209,4 +214,5 @@ TEST(LineHeads, FollowADiagonalLine) {
                                "..XXXX..................",
                                "........................",
                                "........................"}));
+  // clang-format on
 }

@@ -40,6 +40,7 @@ void SolidRedBrush(TCorvex& s) {
 }  // namespace
 
 TEST(FloodFill, FillsTheInsideOfALevelZeroOutline) {
+  // clang-format off
   auto s = FromPicture({"............",
                         ".XXXXXXXX...",
                         ".X......X...",
@@ -48,8 +49,10 @@ TEST(FloodFill, FillsTheInsideOfALevelZeroOutline) {
                         ".XXXXXXXX...",
                         "............",
                         "............"});
+  // clang-format on
   SolidRedBrush(*s);
   s->FloodFill(4, 3);
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"............",
                                ".XXXXXXXX...",
                                ".X######X...",
@@ -58,9 +61,11 @@ TEST(FloodFill, FillsTheInsideOfALevelZeroOutline) {
                                ".XXXXXXXX...",
                                "............",
                                "............"}));
+  // clang-format on
 }
 
 TEST(FloodFill, RunsThroughALevelOneOutlineAndPaintsIt) {
+  // clang-format off
   auto s = FromPicture({"............",
                         ".oooooooo...",
                         ".o......o...",
@@ -69,9 +74,11 @@ TEST(FloodFill, RunsThroughALevelOneOutlineAndPaintsIt) {
                         ".oooooooo...",
                         "............",
                         "............"});
+  // clang-format on
   SolidRedBrush(*s);
   s->FloodFill(4, 3);
   // Everything inside the ring along the edge of the clip rectangle.
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"............",
                                ".##########.",
                                ".##########.",
@@ -80,9 +87,11 @@ TEST(FloodFill, RunsThroughALevelOneOutlineAndPaintsIt) {
                                ".##########.",
                                ".##########.",
                                "............"}));
+  // clang-format on
 }
 
 TEST(FloodFill, IsStoppedByAOnePixelDiagonalWall) {
+  // clang-format off
   auto s = FromPicture({"............",
                         "......X.....",
                         ".....X......",
@@ -91,8 +100,10 @@ TEST(FloodFill, IsStoppedByAOnePixelDiagonalWall) {
                         "..X.........",
                         ".X..........",
                         "............"});
+  // clang-format on
   SolidRedBrush(*s);
   s->FloodFill(2, 2);
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"............",
                                ".#####X.....",
                                ".####X......",
@@ -101,6 +112,7 @@ TEST(FloodFill, IsStoppedByAOnePixelDiagonalWall) {
                                ".#X.........",
                                ".X..........",
                                "............"}));
+  // clang-format on
 }
 
 TEST(FloodFill, NeverPaintsTheClipRingOrOutsideIt) {
@@ -108,6 +120,7 @@ TEST(FloodFill, NeverPaintsTheClipRingOrOutsideIt) {
   s->SetClipRect(Rect(2, 1, 10, 7));
   SolidRedBrush(*s);
   s->FloodFill(5, 3);
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"............",
                                "............",
                                "...######...",
@@ -116,6 +129,7 @@ TEST(FloodFill, NeverPaintsTheClipRingOrOutsideIt) {
                                "...######...",
                                "............",
                                "............"}));
+  // clang-format on
 }
 
 TEST(FloodFill, AClipRectangleTwoPixelsHighHasNoInside) {
@@ -139,6 +153,7 @@ class FloodFillSeed : public testing::TestWithParam<SeedCase> {};
 
 TEST_P(FloodFillSeed, PaintsNothing) {
   const SeedCase& c = GetParam();
+  // clang-format off
   auto s = FromPicture({"............",
                         "............",
                         "...X........",
@@ -147,6 +162,7 @@ TEST_P(FloodFillSeed, PaintsNothing) {
                         "............",
                         "............",
                         "............"});
+  // clang-format on
   s->SetClipRect(Rect(2, 1, 10, 7));
   SolidRedBrush(*s);
   // Stray marks in the top bytes, inside the clip, on its ring and outside.
@@ -160,6 +176,7 @@ TEST_P(FloodFillSeed, PaintsNothing) {
   At(*s, 5, 4) &= 0x00FFFFFF;
   At(*s, 2, 3) &= 0x00FFFFFF;
   At(*s, 0, 0) &= 0x00FFFFFF;
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"............",
                                "............",
                                "...X........",
@@ -168,6 +185,7 @@ TEST_P(FloodFillSeed, PaintsNothing) {
                                "............",
                                "............",
                                "............"}))
+  // clang-format on
       << c.where;
 }
 
@@ -200,21 +218,25 @@ TEST(FloodFill, StrayMarksOnTheRingAreNotPainted) {
 TEST(FloodFill, PaintsOverLevelsWithoutTheLevelRuleAndKeepsTheHatchGaps) {
   // Style 1: only x mod 8 = y mod 8 is painted; the other reached pixels
   // keep their colour and level.
+  // clang-format off
   auto s = FromPicture({"..........",
                         ".oooo.....",
                         ".oooo.....",
                         ".oooo.....",
                         "..........",
                         ".........."});
+  // clang-format on
   s->SetFillStyle(1);
   s->SetBrushColor(clRed);  // level 3, over level-1 pixels
   s->FloodFill(6, 4);
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"..........",
                                ".#ooo.....",
                                ".o#oo.....",
                                ".oo#o.....",
                                "....#.....",
                                ".........."}));
+  // clang-format on
 }
 
 TEST(FloodFill, ABrushOfLevelZeroMakesWallsForLaterFills) {
@@ -223,6 +245,7 @@ TEST(FloodFill, ABrushOfLevelZeroMakesWallsForLaterFills) {
   s->SetBrushLevel(0);
   s->SetFillStyle(5);  // vertical lines at x mod 8 = 7
   s->FloodFill(3, 3);
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"....................",
                                ".......X.......X....",
                                ".......X.......X....",
@@ -231,10 +254,12 @@ TEST(FloodFill, ABrushOfLevelZeroMakesWallsForLaterFills) {
                                ".......X.......X....",
                                ".......X.......X....",
                                "...................."}));
+  // clang-format on
   SolidRedBrush(*s);
   s->SetBrushLevel(3);
   s->FloodFill(7, 3);  // seeded on a painted pixel: nothing
   s->FloodFill(10, 2);  // between the lines: up to them
+  // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"....................",
                                ".......X#######X....",
                                ".......X#######X....",
@@ -243,6 +268,7 @@ TEST(FloodFill, ABrushOfLevelZeroMakesWallsForLaterFills) {
                                ".......X#######X....",
                                ".......X#######X....",
                                "...................."}));
+  // clang-format on
 }
 
 TEST(FloodFill, LeavesChangedRectAndIgnoresBrushEnabled) {

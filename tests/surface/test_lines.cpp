@@ -88,10 +88,12 @@ TEST(Line, DashesGrowWithThePen) {
   f->SetPenWidth(4);
   f->SetPenStyle(4);  // $F0F0: stamps at steps 0-12 and 32-44
   f->Line(0, 1, 48, 1);
+  // clang-format off
   EXPECT_EQ(Ink(*f), Rows({"XXXXXXXXXXXXXX..................XXXXXXXXXXXXXX....",
                            "XXXXXXXXXXXXXXX................XXXXXXXXXXXXXXXX...",
                            "XXXXXXXXXXXXXXX................XXXXXXXXXXXXXXXX...",
                            "XXXXXXXXXXXXXX..................XXXXXXXXXXXXXX...."}));
+  // clang-format on
 }
 
 TEST(Line, DashPositionsFollowTheFloatRatioAtWidths25_29And31) {

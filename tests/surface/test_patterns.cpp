@@ -43,6 +43,7 @@ std::vector<StyleCells> Motifs() {
 }
 
 const std::string kCells24[] = {
+    // clang-format off
     Rows({"XX....................XX",
              ".XX..................XX.",
              "..XX................XX..",
@@ -67,6 +68,8 @@ const std::string kCells24[] = {
              "..XX................XX..",
              ".XX..................XX.",
              "XX....................XX"}),
+    // clang-format on
+    // clang-format off
     Rows({"...X.X...X.X...X.X...X.X",
              "....X.....X.....X.....X.",
              "...X.X...X.X...X.X...X.X",
@@ -91,6 +94,8 @@ const std::string kCells24[] = {
              "X.X...X.X...X.X...X.X...",
              ".X.....X.....X.....X....",
              "X.X...X.X...X.X...X.X..."}),
+    // clang-format on
+    // clang-format off
     Rows({".......X...........X....",
              "......XXX.........XXX...",
              ".....XX.XX.......XX.XX..",
@@ -115,6 +120,8 @@ const std::string kCells24[] = {
              ".......X...........X....",
              ".......X...........X....",
              ".......X...........X...."}),
+    // clang-format on
+    // clang-format off
     Rows({"X.X.X.X.X.X.X.X.X.X.X.X.",
              ".X.X.X.X.X.X.X.X.X.X.X.X",
              "X.X.X.X.X.X.X.X.X.X.X.X.",
@@ -139,6 +146,7 @@ const std::string kCells24[] = {
              ".X.X.X.X.X.X.X.X.X.X.X.X",
              "X.X.X.X.X.X.X.X.X.X.X.X.",
              ".X.X.X.X.X.X.X.X.X.X.X.X"}),
+    // clang-format on
 };
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST(PutPicture, WhiteCanComeOutOneStepDarkerWithLevelTwo) {
   auto d = MakeSurface(10, 10, kInk);
   d->PutPicture(Rect(0, 0, 10, 10), *source, Rect(0, 0, 3, 3));
   EXPECT_EQ(AsciiPicture(*d, 0, 0, 10, 10, {{0x00FFFFFF, 'W'}, {0x00FEFEFE, 'e'}, {kInk, '.'}}),
+            // clang-format off
             Rows({"WWWWeeWee.",
                   "WWWWeeWee.",
                   "WWWWeeWee.",
@@ -204,6 +205,7 @@ TEST(PutPicture, WhiteCanComeOutOneStepDarkerWithLevelTwo) {
                   "eeeeeeWee.",
                   "eeeeeeWee.",
                   ".........."}));
+            // clang-format on
   EXPECT_EQ(At(*d, 4, 0) & 3, 2u);  // $00FEFEFE has level 2, not 3
 }
 
