@@ -1,0 +1,184 @@
+// corvex-render: draws a Corvex session script on the empty sheet with the
+// same engine as the exerciser, headless, and writes the drawing.
+//
+//   corvex-render [--size WxH] SCRIPT OUT      OUT ending in .png: PNG, else 32-bit BMP
+//   corvex-render [--size WxH] --sha256 SCRIPT  prints the SHA-256 of the BMP file instead
+//
+// Exit status: 0 done; 2 a bad command line, script or picture (nothing is
+// written); 1 the output file could not be written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/Script.h"
+#include "toolkit/graphics/Bitmap.h"
+#include "toolkit/imageio/SavePicture.h"
+
+namespace {
+
+constexpr int kBadInput = 2;
+constexpr int kCannotWrite = 1;
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "corvex-render: %s\n"
+               "usage: corvex-render [--size WxH] SCRIPT OUT\n"
+               "       corvex-render [--size WxH] --sha256 SCRIPT\n",
+               why.c_str());
+  return kBadInput;
+}
+
+// "WxH", each side 1..32767.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  const auto side = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return out >= 1 && out <= 32767;
+  };
+  return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
+// The script file's text: a regular file of at most MaxScriptBytes.
+std::string ReadScriptFile(const std::string& name) {
+  const auto fail = [&](const std::string& why) { return EFileError("cannot read the script \"" + name + "\": " + why); };
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw fail("not a regular file");
+  }
+  std::string text;
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      throw fail(std::strerror(err));
+    }
+    if (n == 0) break;
+    text.append(chunk, size_t(n));
+    if (text.size() > script::MaxScriptBytes) {
+      ::close(fd);
+      throw fail("larger than " + std::to_string(script::MaxScriptBytes >> 20) + " MiB");
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+// The script line at fault, and a caret under the column, printable only.
+void ShowLine(const std::string& text, int line, int column) {
+  size_t start = 0;
+  for (int i = 1; i < line && start != std::string::npos; ++i) {
+    start = text.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos || start >= text.size()) return;
+  std::string shown = text.substr(start, std::min<size_t>(text.find('\n', start) - start, 160));
+  for (char& c : shown) c = (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+  std::fprintf(stderr, "  %s\n", shown.c_str());
+  if (column >= 1 && column <= int(shown.size()) + 1)
+    std::fprintf(stderr, "  %s^\n", std::string(size_t(column - 1), ' ').c_str());
+}
+
+// The SHA-256 of the 32-bit Windows bitmap file that TBitmap::SaveToFile
+// writes for `b`: its two headers, then the bottom-up store as it is.
+std::string BmpFileSha256(const TBitmap& b) {
+  std::vector<uint8_t> h;
+  const auto u16 = [&](uint32_t v) { h.push_back(uint8_t(v)), h.push_back(uint8_t(v >> 8)); };
+  const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const uint32_t image = uint32_t(b.Width()) * uint32_t(b.Height()) * 4;
+  u16(0x4D42), u32(54 + image), u16(0), u16(0), u32(54);
+  u32(40), u32(uint32_t(b.Width())), u32(uint32_t(b.Height())), u16(1), u16(32), u32(0), u32(image);
+  u32(3780), u32(3780), u32(0), u32(0);
+  script::TSha256 sha;
+  sha.Update(h);
+  sha.Update({reinterpret_cast<const uint8_t*>(b.ScanLine(b.Height() - 1)), image});
+  return script::ToHex(sha.Final());
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int width = 601, height = 501;
+  bool checksum = false;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sha256") {
+      checksum = true;
+    } else if (arg == "--size") {
+      if (i + 1 >= argc || !ParseSize(argv[i + 1], width, height))
+        return Usage("--size takes WxH, each side 1..32767");
+      ++i;
+    } else if (arg.rfind("--size=", 0) == 0) {
+      if (!ParseSize(arg.substr(7), width, height)) return Usage("--size takes WxH, each side 1..32767");
+    } else if (arg == "--help" || arg == "-h") {
+      Usage("draws a Corvex session script");
+      return 0;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage("unknown option \"" + arg + "\"");
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.size() != (checksum ? 1u : 2u))
+    return Usage(checksum ? "--sha256 takes the script alone" : "give the script and the output file");
+  const std::string& scriptName = names[0];
+
+  std::string text;
+  try {
+    text = ReadScriptFile(scriptName);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex-render: %s\n", e.what());
+    return kBadInput;
+  }
+  // Drawn whole into memory first: a failing script writes no file at all.
+  TCorvex sheet;
+  try {
+    const script::TScript script = script::ReadScript(text);
+    sheet.SetWidth(width);
+    sheet.SetHeight(height);
+    script::DrawEmptySheet(sheet);
+    script::TReplayOptions options;
+    options.Folder = FolderOf(scriptName);
+    options.LoadPicture = [](TBitmap& picture, const std::string& file) { picture.LoadFromFile(file); };
+    script::Replay(script, sheet, options);
+  } catch (const script::EScriptError& e) {
+    std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
+    ShowLine(text, e.Line, e.Column);
+    return kBadInput;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
+    return kBadInput;
+  }
+
+  if (checksum) {
+    std::printf("%s\n", BmpFileSha256(sheet).c_str());
+    return 0;
+  }
+  try {
+    imageio::SavePictureFile(sheet, names[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex-render: %s\n", e.what());
+    return kCannotWrite;
+  }
+  return 0;
+}
