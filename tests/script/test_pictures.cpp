@@ -1,0 +1,93 @@
+// Picture copies in scripts: the file is found beside the script, checked
+// against its SHA-256 and loaded with the toolkit's loader; a file that is
+// missing, changed or unreadable stops the replay at its line.
+#include <gtest/gtest.h>
+
+#include "ScratchFolder.h"
+#include "script/Script.h"
+
+namespace {
+
+std::unique_ptr<TCorvex> Sheet(int w, int h) {
+  auto s = std::make_unique<TCorvex>();
+  s->SetWidth(w);
+  s->SetHeight(h);
+  script::DrawEmptySheet(*s);
+  return s;
+}
+
+script::TReplayOptions Options(const ScratchFolder& folder) {
+  script::TReplayOptions o;
+  o.Folder = folder.Path;
+  o.LoadPicture = [](TBitmap& b, const std::string& file) { b.LoadFromFile(file); };
+  return o;
+}
+
+class PictureScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TBitmap picture(7, 5);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) picture.ScanLine(y)[x] = uint32_t(x * 0x200000 + y * 0x3000 + x * y);
+    picture.SaveToFile(folder.File("pic.bmp"));
+    sha = script::FileSha256(folder.File("pic.bmp"));
+  }
+  std::string Line(const std::string& file, const std::string& digest) const {
+    return "corvex-script 1\npicture 10 5 80 40 stretch=1 file=\"" + file + "\" sha256=" + digest + "\n";
+  }
+  ScratchFolder folder;
+  std::string sha;
+};
+
+TEST_F(PictureScript, CopiesTheFileBesideTheScriptAsThePictureToolDoes) {
+  auto direct = Sheet(90, 50);
+  TCorvex picture;
+  picture.LoadFromFile(folder.File("pic.bmp"));
+  picture.UpdateScanInfo();
+  direct->StretchMode = 1;
+  direct->PutPicture(Rect(10, 5, 80, 40), picture, Rect(0, 0, 7, 5));
+
+  auto replayed = Sheet(90, 50);
+  script::Replay(script::ReadScript(Line("pic.bmp", sha)), *replayed, Options(folder));
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 90; ++x) ASSERT_EQ(replayed->GetPixel(x, y), direct->GetPixel(x, y)) << x << "," << y;
+}
+
+TEST_F(PictureScript, RefusesAMissingChangedOrUnreadableFileAtItsLine) {
+  folder.Write("text.bmp", "not a picture");
+  struct Case {
+    std::string script;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Line("gone.bmp", sha), "line 2: cannot read the picture file \"gone.bmp\": Cannot read \"" +
+                                  folder.File("gone.bmp") + "\": No such file or directory"},
+      {Line("pic.bmp", std::string(64, '0')), "line 2: a picture file whose SHA-256 differs"},
+      {Line("text.bmp", script::FileSha256(folder.File("text.bmp"))), ""},
+  };
+  for (const Case& c : cases) {
+    auto s = Sheet(90, 50);
+    try {
+      script::Replay(script::ReadScript(c.script), *s, Options(folder));
+      ADD_FAILURE() << c.script;
+    } catch (const script::EScriptError& e) {
+      if (!c.message.empty()) {
+        EXPECT_EQ(e.Message, c.message);
+      }
+      EXPECT_EQ(e.Line, 2);
+      EXPECT_NE(e.Message.find("line 2: "), std::string::npos);
+    }
+  }
+}
+
+TEST_F(PictureScript, TheRecorderNamesTheFileAndItsChecksum) {
+  auto s = Sheet(90, 50);
+  TCorvex picture;
+  picture.LoadFromFile(folder.File("pic.bmp"));
+  picture.UpdateScanInfo();
+  script::TRecorder rec(*s);
+  rec.PutPicture(Rect(0, 0, 90, 50), picture, Rect(0, 0, 7, 5), "pic.bmp", sha);
+  EXPECT_EQ(script::WriteCall(rec.Script().Calls[0]), "picture 0 0 90 50 file=\"pic.bmp\" sha256=" + sha);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// corvex-render run as a process: what it writes, what it prints, its exit
+// status, and that a bad command line, script or picture writes no file
+// and leaves an existing one as it was.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ScratchFolder.h"
+#include "script/Script.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args) {
+  std::string command = Quote(CORVEX_RENDER);
+  for (const std::string& a : args) command += " " + Quote(a);
+  command += " >" + Quote(folder.File("stdout")) + " 2>" + Quote(folder.File("stderr"));
+  const int rc = std::system(command.c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = ScratchFolder::Read(folder.File("stdout"));
+  o.err = ScratchFolder::Read(folder.File("stderr"));
+  return o;
+}
+
+const char* const kDrawing =
+    "corvex-script 1\n"
+    "rectangle 40 40 200 160 penwidth=3 brushon=0\n"
+    "floodfill 100 100 brush=#0000FF fillstyle=3\n"
+    "ellipse 250 60 450 200 pen=#FF0000 penwidth=5 brush=#00FF00 brushlevel=1\n";
+
+TEST(Render, WritesTheDrawingAsABmpWhoseChecksumItPrintsWithSha256) {
+  ScratchFolder f;
+  const std::string script = f.Write("drawing.cvx", kDrawing);
+  const Outcome bmp = Render(f, {script, f.File("out.bmp")});
+  EXPECT_EQ(bmp.status, 0) << bmp.err;
+  EXPECT_EQ(bmp.err, "");
+
+  // The same as the replay in this process.
+  TCorvex expected;
+  expected.SetWidth(601);
+  expected.SetHeight(501);
+  script::DrawEmptySheet(expected);
+  script::Replay(script::ReadScript(kDrawing), expected);
+  TBitmap written;
+  written.LoadFromFile(f.File("out.bmp"));
+  ASSERT_EQ(written.Width(), 601);
+  ASSERT_EQ(written.Height(), 501);
+  for (int y = 0; y < 501; ++y)
+    for (int x = 0; x < 601; ++x) ASSERT_EQ(written.ScanLine(y)[x], expected.GetPixel(x, y)) << x << "," << y;
+
+  const Outcome sum = Render(f, {"--sha256", script});
+  EXPECT_EQ(sum.status, 0);
+  EXPECT_EQ(sum.out, script::FileSha256(f.File("out.bmp")) + "\n");
+}
+
+TEST(Render, WritesPngByTheExtensionAndTakesASize) {
+  ScratchFolder f;
+  const std::string script = f.Write("drawing.cvx", kDrawing);
+  EXPECT_EQ(Render(f, {"--size", "300x200", script, f.File("out.PNG")}).status, 0);
+  EXPECT_EQ(ScratchFolder::Read(f.File("out.PNG")).substr(0, 8), "\x89PNG\r\n\x1A\n");
+  TBitmap png;
+  png.LoadFromFile(f.File("out.PNG"));
+  EXPECT_EQ(png.Width(), 300);
+  EXPECT_EQ(png.Height(), 200);
+  EXPECT_EQ(Render(f, {"--size=40x30", script, f.File("small.bmp")}).status, 0);
+  EXPECT_EQ(ScratchFolder::Read(f.File("small.bmp")).size(), 54u + 40 * 30 * 4);
+}
+
+TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
+  ScratchFolder f;
+  const std::string good = f.Write("good.cvx", kDrawing);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // a part of what it prints
+  };
+  const std::string typo = f.Write("typo.cvx", std::string(kDrawing) + "\n\n\n\n\n\n\nelipse 1 2 3 4\n");
+  const std::string late = f.Write("late.cvx", std::string(kDrawing) + "line 0 0 90000 0\n");
+  const std::string changed = f.Write("changed.cvx", "corvex-script 1\npicture 0 0 9 9 file=\"good.cvx\" sha256=" +
+                                                         std::string(64, 'a') + "\n");
+  const std::string out = f.File("out.bmp");
+  const Case cases[] = {
+      {{typo, out}, "typo.cvx: line 12: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},
+      {{late, out}, "line 5: the call raised \"Range check error\""},
+      {{changed, out}, "line 2: a picture file whose SHA-256 differs"},
+      {{f.File("none.cvx"), out}, "cannot read the script"},
+      {{"/dev/zero", out}, "not a regular file"},
+      {{f.Path, out}, "not a regular file"},
+      {{}, "usage:"},
+      {{good}, "give the script and the output file"},
+      {{"--sha256", good, out}, "--sha256 takes the script alone"},
+      {{"--size", "0x5", good, out}, "--size takes WxH"},
+      {{"--size", "40000x10", good, out}, "--size takes WxH"},
+      {{"--size", "12", good, out}, "--size takes WxH"},
+      {{"--size"}, "--size takes WxH"},
+      {{"--frobnicate", good, out}, "unknown option"},
+      {{"--size", "32767x32767", good, out}, "Not enough storage"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Render(f, c.args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  // An existing file stays as it was when the script fails.
+  f.Write("out.bmp", "earlier");
+  EXPECT_EQ(Render(f, {typo, out}).status, 2);
+  EXPECT_EQ(ScratchFolder::Read(out), "earlier");
+}
+
+TEST(Render, AnOutputThatCannotBeWrittenExitsWithOne) {
+  ScratchFolder f;
+  const std::string good = f.Write("good.cvx", kDrawing);
+  const Outcome o = Render(f, {good, f.File("no-such-folder/out.bmp")});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("no-such-folder"), std::string::npos) << o.err;
+}
+
+}  // namespace
