@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes Corvex for a given time: scripts/fuzz.sh TARGET SECONDS
-#   TARGET   surface, imageio, or all (the targets run side by side)
+#   TARGET   surface, script, imageio, or all (the targets run side by side)
 #   SECONDS  fuzzing time of each target
 # Builds the clang fuzz build if needed (CORVEX_FUZZ_BUILD_DIR, default
 # build-fuzz), fuzzes with a working corpus outside the repository
@@ -15,16 +15,16 @@
 #   CORVEX_FUZZ_ARGS=...  more libFuzzer flags
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TARGETS=(surface imageio)
+TARGETS=(surface script imageio)
 
 usage() {
-  echo "usage: $0 {surface|imageio|all} SECONDS" >&2
+  echo "usage: $0 {surface|script|imageio|all} SECONDS" >&2
   exit 2
 }
 [[ $# -eq 2 && "$2" =~ ^[0-9]+$ ]] || usage
 case "$1" in
   all) selected=("${TARGETS[@]}") ;;
-  surface | imageio) selected=("$1") ;;
+  surface | script | imageio) selected=("$1") ;;
   *) usage ;;
 esac
 SECONDS_EACH="$2"
