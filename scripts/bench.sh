@@ -9,7 +9,7 @@ BUILD="${CORVEX_BENCH_DIR:-$ROOT/build-bench}"
 REPS="${CORVEX_BENCH_REPS:-9}"
 CORVEX_BENCH=1 bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_BENCH=ON -DCORVEX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench) >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench script_bench $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench) >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 # Repetitions of all workloads are interleaved at random, so that Corvex and
@@ -23,6 +23,9 @@ if [[ -x "$BUILD/bench/exerciser_bench" ]]; then
     --benchmark_report_aggregates_only=true --benchmark_out="$OUT/exerciser.json" \
     --benchmark_out_format=json >/dev/null
 fi
+"$BUILD/bench/script_bench" --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$OUT/script.json" \
+  --benchmark_out_format=json >/dev/null
 "$BUILD/bench/corvex_bench" --benchmark_list_tests "$@" >"$OUT/order.txt"
 python3 - "$OUT" <<'PY'
 import json, os, sys
@@ -53,4 +56,9 @@ if os.path.exists(path):
     print("exerciser, CPU per mouse event (median):")
     for name, (_, cpu, unit) in medians(path).items():
         print(f"  {name:<40} {cpu:>10.1f} {unit}")
+print()
+print("session scripts, calls per second (median):")
+for b in json.load(open(os.path.join(out, "script.json")))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        print(f"  {b['run_name']:<40} {b['items_per_second']:>12,.0f}")
 PY
