@@ -13,14 +13,16 @@ include(CMakePackageConfigHelpers)
 set(CORVEX_INSTALL_INCLUDEDIR include/corvex)
 set(CORVEX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvex)
 
-if(TARGET corvex-exerciser)
-  install(TARGETS corvex-exerciser
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-endif()
+foreach(program corvex-exerciser corvex-render)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  endif()
+endforeach()
 
-# corvex links toolkit_graphics publicly, so both go into one export set.
+# corvex links toolkit_graphics publicly, so both go into one export set;
+# corvex_script (Corvex::script) builds on corvex.
 set(_corvex_exported_libraries "")
-foreach(lib toolkit_graphics corvex)
+foreach(lib toolkit_graphics corvex corvex_script)
   if(TARGET ${lib})
     list(APPEND _corvex_exported_libraries ${lib})
   endif()
@@ -44,6 +46,12 @@ if(TARGET corvex)
     COMPONENT Development)
 endif()
 
+if(TARGET corvex_script)
+  install(FILES ${CORVEX_ROOT}/script/Script.h
+    DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/script
+    COMPONENT Development)
+endif()
+
 install(EXPORT CorvexTargets
   NAMESPACE Corvex::
   FILE CorvexTargets.cmake
@@ -60,6 +68,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/CorvexTargets.cmake")
 
 set(Corvex_corvex_FOUND TRUE)
 set(Corvex_toolkit_graphics_FOUND TRUE)
+set(Corvex_script_FOUND TRUE)
 check_required_components(Corvex)
 ]=])
 
