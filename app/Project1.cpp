@@ -1,6 +1,12 @@
 // Project1: Corvex-Exerciser V2.0. Initialises the application object,
 // creates the main window and runs the message loop until it is closed.
-// There is no command line: every setting starts at the window's controls.
+//
+//   corvex-exerciser [--record FILE] [--replay SCRIPT]
+//
+// --record writes the session's script to FILE as it goes; --replay opens
+// the window with SCRIPT drawn. Every setting starts at the window's
+// controls. A bad command line or script is reported on stderr with exit
+// status 2.
 #include <QtCore/QtGlobal>
 
 #include <cstdio>
@@ -44,14 +50,37 @@ void StartupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     QtHandler(type, context, text);
 }
 
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "corvex-exerciser: %s\n"
+               "usage: corvex-exerciser [--record FILE] [--replay SCRIPT]\n",
+               why.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string record, replay;
+  // Our options are taken out; the rest (Qt's own) goes to the application.
+  std::vector<char*> rest{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--record" || arg == "--replay") {
+      if (i + 1 >= argc) return Usage(arg + " takes a file");
+      (arg == "--record" ? record : replay) = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int restCount = int(rest.size());
+  rest.push_back(nullptr);
+
   if (!Env("DISPLAY") && !Env("WAYLAND_DISPLAY") && !Env("QT_QPA_PLATFORM")) NoDisplay();
   std::vector<std::pair<QtMsgType, std::string>> held;
   StartupMessages = &held;
   QtHandler = qInstallMessageHandler(StartupHandler);
-  Application->Initialize(argc, argv);
+  Application->Initialize(restCount, rest.data());
   StartupMessages = nullptr;
   qInstallMessageHandler(QtHandler);
   for (const auto& [type, text] : held) {
@@ -62,6 +91,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", text.c_str());
   }
   Application->CreateForm(Form1);
+  try {
+    // The replayed lines are the first of the recorded script.
+    if (!replay.empty()) Form1->ReplayFile(replay);
+    if (!record.empty()) Form1->Controller.Session.StartRecording(record);
+  } catch (const script::EScriptError& e) {
+    std::fprintf(stderr, "corvex-exerciser: %s: %s\n", replay.c_str(), e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "corvex-exerciser: %s\n", e.what());
+    return 2;
+  }
   Application->Run();
   return 0;
 }

@@ -179,6 +179,10 @@ void TForm1::BuildControls() {
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->Name = "SaveDialog1";
   SaveDialog1->DefaultExt = "bmp";
+  ScriptDialog = new TSaveDialog(this);
+  ScriptDialog->Name = "ScriptDialog";
+  ScriptDialog->DefaultExt = "cvx";
+  ScriptDialog->Filter = "Corvex script|*.cvx";
 }
 
 void TForm1::BindEvents() {
@@ -236,6 +240,7 @@ void TForm1::FormCreate(TObject*) {
   c.WorkSurface->Canvas().CopyMode = TCopyMode::cmSrcCopy;
   c.WorkSurface->SetClipRect(c.FullRect);
   c.ClipArea = c.FullRect;
+  c.Session.Attach(*c.WorkSurface);
 
   c.DisplaySurface = std::make_unique<TCorvex>();
   c.DisplaySurface->SetWidth(PaintBox1->Width());
@@ -254,6 +259,7 @@ void TForm1::FormCreate(TObject*) {
   FillPreview->SetClipRect(Rect(0, 0, FillPreview->Width(), FillPreview->Height()));
 
   c.ClearAll();
+  c.Session.Restart();  // the empty sheet is where the session starts
   mainbtn->Canvas().Font.SetSize(10);
   mainbtn->Canvas().Font.Bold = true;
 }
@@ -349,6 +355,18 @@ void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton)
   TToolController& c = Controller;
   // The tool left behind ends its gesture and takes its overlays along.
   c.EndGesture();
+  try {
+    ToolButtonAction(BtnNr);
+  } catch (...) {
+    c.Session.EndEvent(c.AreaButtonHeld);
+    throw;
+  }
+  // "clear", the polygon and a picture copy end a step here.
+  c.Session.EndEvent(c.AreaButtonHeld);
+}
+
+void TForm1::ToolButtonAction(uint8_t BtnNr) {
+  TToolController& c = Controller;
   c.CurrentTool = BtnNr;
   switch (BtnNr) {
     case ToolClear:
@@ -492,13 +510,39 @@ void TForm1::UpdateFillPreview() {
 // --- Saving -------------------------------------------------------------------
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
-  // Ctrl alone: no Shift, Alt or mouse button with it. The key is not consumed.
+  // Ctrl alone (no Shift, Alt or mouse button with it), or Ctrl and Shift.
+  // The key is not consumed.
   constexpr TShiftState held = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle;
-  if ((Shift & held) != ssCtrl || Key != 'P') return;
-  if (!SaveDialog1->Execute()) return;
-  // Only the drawing: overlays live on the display surface. A name ending
-  // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
-  imageio::SavePictureFile(*Controller.WorkSurface, SaveDialog1->FileName);
+  const bool ctrl = (Shift & held) == ssCtrl;
+  const bool ctrlShift = (Shift & held) == (ssCtrl | ssShift);
+  if (ctrl && Key == 'P') {  // the drawing
+    if (!SaveDialog1->Execute()) return;
+    // Only the drawing: overlays live on the display surface. A name ending
+    // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
+    imageio::SavePictureFile(*Controller.WorkSurface, SaveDialog1->FileName);
+  } else if (ctrl && Key == 'S') {  // the session's script
+    if (!ScriptDialog->Execute()) return;
+    Controller.Session.SaveScript(ScriptDialog->FileName);
+  } else if (ctrl && Key == 'Z') {
+    Controller.Undo();
+  } else if ((ctrlShift && Key == 'Z') || (ctrl && Key == 'Y')) {
+    Controller.Redo();
+  }
+}
+
+void TForm1::ReplayFile(const std::string& FileName) {
+  const script::TScript s = script::ReadScript(script::ReadScriptFile(FileName));
+  script::TReplayOptions options;
+  const size_t slash = FileName.rfind('/');
+  options.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : FileName.substr(0, slash);
+  options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
+  // All or nothing: the whole script is drawn on a scratch sheet first.
+  TCorvex scratch;
+  scratch.SetWidth(Controller.WorkSurface->Width());
+  scratch.SetHeight(Controller.WorkSurface->Height());
+  script::DrawEmptySheet(scratch);
+  script::Replay(s, scratch, options);
+  Controller.ReplayScript(s, options);
 }
 
 // --- What the controller needs of the window --------------------------------

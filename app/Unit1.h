@@ -75,6 +75,7 @@ class TForm1 : public TForm, public TToolWindow {
   Tkwo7ColorPicker* kwo7ColorPicker2;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
+  TSaveDialog* ScriptDialog;  // Ctrl+S: the session's script
 
   // Form events.
   void FormCreate(TObject* Sender);
@@ -111,6 +112,11 @@ class TForm1 : public TForm, public TToolWindow {
   void kwo7ColorPicker1Select(TObject* Sender, int32_t color);
   void kwo7ColorPicker2Select(TObject* Sender, int32_t color);
 
+  // Draws the script in `FileName` as the session's first steps (corvex-
+  // exerciser --replay). Raises EScriptError or EFileError; a script that
+  // fails anywhere draws nothing.
+  void ReplayFile(const std::string& FileName);
+
   // Form operations.
   void UpdateLinePreview();
   void UpdateFillPreview();
@@ -127,6 +133,7 @@ class TForm1 : public TForm, public TToolWindow {
   // MouseX, MouseY := (X, Y), snapped to the grid unless Shift is held.
   void SetMousePoint(TShiftState Shift, int X, int Y);
   void BuildControls();
+  void ToolButtonAction(uint8_t BtnNr);
   void BindEvents();
   bool FDestroyed = false;
 };

@@ -107,7 +107,7 @@ void TToolController::ArcTool() {
         ToolState = ArcFinishing;
         RestoreDisplay();
         ApplySettings(*WorkSurface);
-        WorkSurface->Arc(StartX, StartY, EndX, EndY, ArcFromX, ArcFromY, ArcToX, ArcToY);
+        Session.Recorder().Arc(StartX, StartY, EndX, EndY, ArcFromX, ArcFromY, ArcToX, ArcToY);
         AddDirty(WorkSurface->ChangedRect());
         AddChanged(DirtyArea);
         RefreshView();

@@ -8,22 +8,30 @@ using namespace checked;
 
 // --- The shapes ---------------------------------------------------------------
 
-void TToolController::DrawShape(TCorvex& S) {
-  switch (CurrentTool) {
+namespace {
+// The current tool's shape between the stored points, on a surface or
+// through a recorder of the work surface (both take the same calls).
+template <class Surface>
+void DrawToolShape(const TToolController& c, Surface& S) {
+  switch (c.CurrentTool) {
     case ToolLine:
-      S.Line(StartX, StartY, EndX, EndY);
+      S.Line(c.StartX, c.StartY, c.EndX, c.EndY);
       break;
     case ToolEllipse:
     case ToolArc:
-      S.Ellipse(StartX, StartY, EndX, EndY);
+      S.Ellipse(c.StartX, c.StartY, c.EndX, c.EndY);
       break;
     case ToolRectangle:
-      S.Rectangle(StartX, StartY, EndX, EndY, CurRectRadius);
+      S.Rectangle(c.StartX, c.StartY, c.EndX, c.EndY, c.CurRectRadius);
       break;
     default:
       break;
   }
 }
+}  // namespace
+
+void TToolController::DrawShape(TCorvex& S) { DrawToolShape(*this, S); }
+void TToolController::DrawShape(script::TRecorder& S) { DrawToolShape(*this, S); }
 
 // --- The band shared by the two-point and clip tools ----------------------
 
@@ -76,7 +84,7 @@ void TToolController::TwoPointTool() {
         ToolState = BandFinishing;
         ApplySettings(*WorkSurface);
         // Ends at the last move's point, not the release's.
-        DrawShape(*WorkSurface);
+        DrawShape(Session.Recorder());
         RefreshView();
       }
       ToolState = BandIdle;

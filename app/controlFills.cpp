@@ -18,7 +18,8 @@ void TToolController::FloodFillTool() {
   w.FillSize = CurFillSize;
   w.SetClipRect(ClipArea);  // whether or not a clip is active
   ApplyBrush(w);
-  w.FloodFill(ToInt16(MouseX), ToInt16(MouseY));
+  const int16_t x = ToInt16(MouseX), y = ToInt16(MouseY);
+  Session.Recorder().FloodFill(x, y);
   // The fill's own changed rectangle is not used: the clip is refreshed.
   ChangedArea = ClipArea;
   RefreshView();
@@ -39,7 +40,7 @@ void TToolController::PaintPolygon() {
   ApplyBrush(w);
   w.BrushEnabled = CurBrushOn;
   w.SetClipRect(ClipActive ? ClipArea : FullRect);
-  w.Polygon(PolyPoints);
+  Session.Recorder().Polygon(PolyPoints);
 }
 
 void TToolController::DrawPointMarker(const TRect& R) {
@@ -114,7 +115,12 @@ void TToolController::ApplyStretchMode() {
 }
 
 void TToolController::FreePicture() {
-  if (Picture) FPreviousPicture = std::move(Picture);
+  if (!Picture) return;
+  FPreviousPicture = std::move(Picture);
+  FPreviousPictureFile = std::move(PictureFile);
+  FPreviousPictureSha256 = std::move(PictureSha256);
+  PictureFile.clear();
+  PictureSha256.clear();
 }
 
 void TToolController::LoadPicture() {
@@ -130,11 +136,22 @@ void TToolController::LoadPicture() {
   if (!Picture) Picture = std::make_unique<TCorvex>();
   try {
     Picture->LoadFromFile(fileName);
+    // The script names the file by its bytes as well.
+    PictureSha256 = script::FileSha256(fileName);
+    PictureFile = fileName;
   } catch (...) {
-    // Nothing is copied or refreshed. The picture keeps a store that its
-    // size and row addresses describe; an earlier picture comes back.
+    // Nothing is copied or refreshed. An earlier picture comes back;
+    // without one the picture is a new, black one, from no file.
+    if (FPreviousPicture) {
+      Picture = std::move(FPreviousPicture);
+      PictureFile = std::move(FPreviousPictureFile);
+      PictureSha256 = std::move(FPreviousPictureSha256);
+    } else {
+      Picture = std::make_unique<TCorvex>();
+      PictureFile.clear();
+      PictureSha256.clear();
+    }
     Picture->UpdateScanInfo();
-    if (FPreviousPicture) Picture = std::move(FPreviousPicture);
     throw;
   }
   FPreviousPicture.reset();
@@ -177,7 +194,7 @@ void TToolController::PutPictureInto(const TRect& Dest) {
     return WhyPictureDoesNotFit(src.Right, src.Bottom, dw, dh, WorkSurface->StretchMode == 0);
   };
   try {
-    WorkSurface->PutPicture(Dest, *Picture, src);
+    Session.Recorder().PutPicture(Dest, *Picture, src, PictureFile, PictureSha256);
   } catch (const ERangeError&) {
     throw ERangeError(why());
   } catch (const EZeroDivide&) {

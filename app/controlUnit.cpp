@@ -12,6 +12,8 @@ using namespace checked;
 // --- Dispatcher -------------------------------------------------------------
 
 void TToolController::DispatchMouse() {
+  if (MouseAction == MousePress) AreaButtonHeld = true;
+  if (MouseAction == MouseRelease) AreaButtonHeld = false;
   try {
     RouteMouse();
   } catch (...) {
@@ -20,6 +22,7 @@ void TToolController::DispatchMouse() {
     EndGesture();
     throw;
   }
+  Session.EndEvent(AreaButtonHeld);
 }
 
 void TToolController::EndGesture() {
@@ -27,6 +30,9 @@ void TToolController::EndGesture() {
   PolyHover = false;
   PolyHoverPrev = false;
   HandleCode = 0;
+  // What the gesture drew is a step, a call that raised among it.
+  AreaButtonHeld = false;
+  Session.EndEvent(false);
   if (!WorkSurface || !DisplaySurface) return;  // before FormCreate or after FormDestroy
   ChangedArea = FullRect;
   RefreshView();
@@ -137,24 +143,8 @@ void TToolController::DrawClipFrame() {
 }
 
 void TToolController::ClearWork() {
-  TCorvex& w = *WorkSurface;
-  w.SetClipRect(FullRect);
-  // The canvas writes without the level rule; the sheet colour's low bits
-  // are both set, so the background lies at level 3.
-  TCanvas& c = w.Canvas();
-  c.Brush.Color = SheetColor;
-  c.Brush.Style = TBrushStyle::bsSolid;
-  c.FillRect(FullRect);
-  w.SetPenColor(GridColor);
-  w.SetPenLevel(3);
-  w.SetPenWidth(1);
-  w.SetPenStyle(0);
-  w.ArrowFlags = 0;
-  // The line counts are bytes: a sheet of more than 5119 pixels is refused.
-  const int rows = ToUInt8(w.Height() / GridPitch);
-  const int columns = ToUInt8(w.Width() / GridPitch);
-  for (int i = 0; i <= rows; ++i) w.Line(0, GridPitch * i, w.Width() - 1, GridPitch * i);
-  for (int i = 0; i <= columns; ++i) w.Line(GridPitch * i, 0, GridPitch * i, w.Height() - 1);
+  // Leaves the pen at the grid's settings and the clip at FullRect.
+  Session.Recorder().Clear();
 }
 
 void TToolController::ClearAll() {
@@ -194,12 +184,45 @@ void TToolController::DotTool() {
   ApplyPen(w);
   // Without a clip the work surface keeps the clip it has.
   if (ClipActive) w.SetClipRect(ClipArea);
-  w.Dot(MouseX, MouseY);
+  Session.Recorder().Dot(MouseX, MouseY);
   ChangedArea = w.ChangedRect();
   RefreshView();
 }
 
+// --- Undo, redo and replay ---------------------------------------------------
+
+void TToolController::ShowUndone(const std::optional<TRect>& Area) {
+  if (!Area || Area->Width() <= 0) return;
+  AddChanged(*Area);
+  RefreshView();
+}
+
+void TToolController::Undo() {
+  if (AreaButtonHeld) return;  // a gesture in progress is not a step
+  ShowUndone(Session.Undo());
+}
+
+void TToolController::Redo() {
+  if (AreaButtonHeld) return;
+  ShowUndone(Session.Redo());
+}
+
+void TToolController::ReplayScript(const script::TScript& Script, const script::TReplayOptions& Options) {
+  for (const script::TCall& call : Script.Calls) {
+    script::TScript one;
+    one.Calls.push_back(call);
+    script::Replay(one, *WorkSurface, Options);
+    Session.NoteCall(call);
+    Session.EndEvent(false);
+  }
+  // The tools start as after "clear": no clip left from the script.
+  WorkSurface->SetClipRect(FullRect);
+  DisplayCanvas().Draw(0, 0, *WorkSurface);
+  FWindow.InvalidatePaintBox();
+}
+
 void TToolController::FreeSurfaces() {
+  Session.Detach();
   WorkSurface.reset();
   DisplaySurface.reset();
   Picture.reset();

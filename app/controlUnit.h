@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Session.h"
+#include "script/Script.h"
 #include "surface/Corvex.h"
 #include "toolkit/graphics/Canvas.h"
 #include "toolkit/graphics/Types.h"
@@ -55,10 +57,11 @@ inline constexpr uint8_t MousePress = 0;
 inline constexpr uint8_t MouseRelease = 1;
 inline constexpr uint8_t MouseMove = 2;
 
-// The empty sheet: pale yellow at level 3 with a grey grid every 20 pixels.
-inline constexpr TColor SheetColor = 0xE3FFFF;
-inline constexpr TColor GridColor = 0xD3D3D3;
-inline constexpr int32_t GridPitch = 20;
+// The empty sheet: pale yellow at level 3 with a grey grid every 20 pixels
+// (script::DrawEmptySheet, which a script's "clear" draws too).
+inline constexpr TColor SheetColor = script::SheetColor;
+inline constexpr TColor GridColor = script::GridColor;
+inline constexpr int32_t GridPitch = script::GridPitch;
 
 // The sixteen points of the polygon tool at start-up.
 inline constexpr std::array<TPoint, 16> InitialPolyPoints = {{
@@ -131,9 +134,23 @@ class TToolController {
   uint8_t HandleCode = 0;
   TRect HandleMarker{};
 
+  // --- Undo, redo and the session script ---
+  // Every finished change to WorkSurface is a step of Session; the tools
+  // draw on it through Session.Recorder().
+  TSession Session;
+  bool AreaButtonHeld = false;  // a press on the drawing area not yet released
+  std::string PictureFile;      // the file Picture was loaded from ("" for none)
+  std::string PictureSha256;    // and its checksum
+  // Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y: nothing while a gesture goes on.
+  void Undo();
+  void Redo();
+  // Draws a script on the work surface, each call a step, and shows it.
+  void ReplayScript(const script::TScript& Script, const script::TReplayOptions& Options);
+
   // --- Dispatcher ---
-  // An error raised by a tool ends the gesture (EndGesture) on its way to
-  // the caller.
+  // Routes a mouse event to the current tool; a step ends after it unless
+  // a button is still held on the drawing area. An error raised by a tool
+  // ends the gesture (EndGesture) on its way to the caller.
   void DispatchMouse();
   // Ends whatever gesture the current tool is in: it is idle again, and
   // every overlay goes (the whole display is restored from the work
@@ -166,6 +183,7 @@ class TToolController {
   void DotTool();
   void TwoPointTool();
   void DrawShape(TCorvex& S);
+  void DrawShape(script::TRecorder& S);  // on the work surface, recorded
   void ClipTool();
   void ArcTool();
   void DrawArcGuide(int32_t X, int32_t Y);
@@ -204,9 +222,11 @@ class TToolController {
   TRect DrawShapeBand();
   TRect DrawClipBand();
   void ApplyStretchMode();
+  void ShowUndone(const std::optional<TRect>& Area);
   void MoveHandleEdges();
   TCanvas& DisplayCanvas() { return DisplaySurface->Canvas(); }
 
   TToolWindow& FWindow;
   std::unique_ptr<TCorvex> FPreviousPicture;  // freed picture, kept until the next load settles
+  std::string FPreviousPictureFile, FPreviousPictureSha256;
 };

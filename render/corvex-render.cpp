@@ -6,13 +6,7 @@
 //
 // Exit status: 0 done; 2 a bad command line, script or picture (nothing is
 // written); 1 the output file could not be written.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,37 +38,6 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return out >= 1 && out <= 32767;
   };
   return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
-}
-
-// The script file's text: a regular file of at most MaxScriptBytes.
-std::string ReadScriptFile(const std::string& name) {
-  const auto fail = [&](const std::string& why) { return EFileError("cannot read the script \"" + name + "\": " + why); };
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw fail("not a regular file");
-  }
-  std::string text;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw fail(std::strerror(err));
-    }
-    if (n == 0) break;
-    text.append(chunk, size_t(n));
-    if (text.size() > script::MaxScriptBytes) {
-      ::close(fd);
-      throw fail("larger than " + std::to_string(script::MaxScriptBytes >> 20) + " MiB");
-    }
-  }
-  ::close(fd);
-  return text;
 }
 
 // The script line at fault, and a caret under the column, printable only.
@@ -145,7 +108,7 @@ int main(int argc, char** argv) {
 
   std::string text;
   try {
-    text = ReadScriptFile(scriptName);
+    text = script::ReadScriptFile(scriptName);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvex-render: %s\n", e.what());
     return kBadInput;

@@ -100,6 +100,9 @@ inline constexpr size_t MaxPolygonPoints = 1000;
 
 // Reads a whole script. Raises EScriptError for the first fault.
 TScript ReadScript(std::string_view text);
+// The text of a script file: a regular file of at most MaxScriptBytes.
+// Raises EFileError naming the file.
+std::string ReadScriptFile(const std::string& fileName);
 
 // One call as a script line, without the line end. Settings at their
 // default, and settings the call does not read, are left out.

@@ -96,7 +96,7 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
       {{typo, out}, "typo.cvx: line 12: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},
       {{late, out}, "line 5: the call raised \"Range check error\""},
       {{changed, out}, "line 2: a picture file whose SHA-256 differs"},
-      {{f.File("none.cvx"), out}, "cannot read the script"},
+      {{f.File("none.cvx"), out}, "Cannot read the script"},
       {{"/dev/zero", out}, "not a regular file"},
       {{f.Path, out}, "not a regular file"},
       {{}, "usage:"},

@@ -582,13 +582,15 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   struct RssReading {
     long long events;
     long kb;
-    long long pictureKb;  // what the loaded picture (live data, not a leak) holds
+    long long pictureKb;  // live data, not a leak: the loaded picture, the undo history and the script
     long heapKb;
   };
   std::vector<RssReading> rss;
   const auto readRss = [&] {
     const TCorvex* picture = form->Controller.Picture.get();
-    const long long pictureKb = picture ? (long long)picture->Width() * picture->Height() * 4 / 1024 : 0;
+    const TSession& session = form->Controller.Session;
+    const long long pictureKb = (picture ? (long long)picture->Width() * picture->Height() * 4 / 1024 : 0) +
+                                (long long)(session.HistoryBytes() + session.ScriptText().size()) / 1024;
     rss.push_back({input.Events, ResidentKb(), pictureKb, HeapInUseKb()});
   };
   long long actions = 0, nextCheck = 1000, nextRss = rssAt;
@@ -637,7 +639,7 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   }
   near.Print();
   for (const RssReading& r : rss)
-    std::printf("[soak] VmRSS after %lld events: %ld kB (heap in use %ld kB, loaded picture %lld kB)\n", r.events,
+    std::printf("[soak] VmRSS after %lld events: %ld kB (heap in use %ld kB, picture, history and script %lld kB)\n", r.events,
                 r.kb, r.heapKb, r.pictureKb);
   std::printf("[soak] invariant checks: %lld, failures: %zu; moves with no button held checked %lld times, found "
               "dragging %zu times\n",
@@ -658,11 +660,12 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   // threads) grow in one-time steps that add up to about 2 MB over 500,000
   // events on a busy machine; a leak of 40 bytes per event passes the bound.
   // The loaded picture is live data (the saved 601 x 501 drawing holds
-  // 1.2 MB) and is left out of the comparison.
+  // 1.2 MB) and is left out of the comparison, and so are the undo history
+  // (bounded by 64 MiB) and the session's script.
   ASSERT_GE(rss.size(), 2u);
   const long long growth = (rss.back().kb - rss.back().pictureKb) - (rss.front().kb - rss.front().pictureKb);
   const long long heapGrowth = (rss.back().heapKb - rss.back().pictureKb) - (rss.front().heapKb - rss.front().pictureKb);
-  std::printf("[soak] growth from %lld to %lld events, loaded picture left out: VmRSS %lld kB, heap in use %lld kB\n",
+  std::printf("[soak] growth from %lld to %lld events, picture, history and script left out: VmRSS %lld kB, heap in use %lld kB\n",
               rss.front().events, rss.back().events, growth, heapGrowth);
   std::fflush(stdout);
 #if defined(__SANITIZE_ADDRESS__)

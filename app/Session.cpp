@@ -1,0 +1,220 @@
+// The session: steps of replaced pixels for undo and redo, and the script
+// of the drawing, kept in step and recorded to a file as it goes.
+#include "app/Session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "toolkit/graphics/Exceptions.h"
+#include "toolkit/graphics/FileReplace.h"
+
+namespace {
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+// What a step holds besides its pixels, counted against the bound too, so
+// that a long run of steps that change nothing stays bounded as well.
+constexpr size_t kStepOverhead = 128;
+}  // namespace
+
+TSession::~TSession() {
+  if (FRecordFd >= 0) ::close(FRecordFd);
+}
+
+void TSession::Attach(TCorvex& work) {
+  FWork = &work;
+  FRecorder = std::make_unique<script::TRecorder>(work);
+  FRecorder->OnCall = [this](const script::TCall& call) { NoteCall(call); };
+  Restart();
+}
+
+void TSession::Detach() {
+  FWork = nullptr;
+  FRecorder.reset();
+}
+
+void TSession::Restart() {
+  const TCorvex& w = *FWork;
+  const uint32_t* store = w.Height() > 0 ? w.ScanLine(w.Height() - 1) : nullptr;
+  FDrawn.assign(store, store + size_t(w.Width()) * size_t(w.Height()));
+  FPending.clear();
+  FUndo.clear();
+  FRedo.clear();
+  FBytes = 0;
+  FLines.clear();
+  FScriptBytes = script::VersionLine.size() + 1;
+  TruncateRecord();
+}
+
+void TSession::NoteCall(const script::TCall& call) {
+  // "clear" paints every pixel: the calls of the step before it no longer
+  // show, and its lines need not carry them.
+  if (call.Kind == script::TCallKind::Clear) FPending.clear();
+  FPending.push_back(call);
+}
+
+// --- Steps ------------------------------------------------------------------
+
+TRect TSession::Differences() const {
+  const TCorvex& w = *FWork;
+  const int32_t width = w.Width(), height = w.Height();
+  int32_t left = width, right = -1, top = height, bottom = -1;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint32_t* now = w.ScanLine(y);
+    const uint32_t* was = FDrawn.data() + size_t(height - 1 - y) * size_t(width);
+    if (std::memcmp(now, was, size_t(width) * 4) == 0) continue;
+    int32_t first = 0, last = width - 1;
+    while (now[first] == was[first]) ++first;
+    while (now[last] == was[last]) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return Rect(0, 0, 0, 0);
+  return Rect(left, top, right + 1, bottom + 1);
+}
+
+void TSession::SwapPixels(Step& step) {
+  const TRect& a = step.Area;
+  const int32_t width = FWork->Width(), height = FWork->Height();
+  const size_t run = size_t(std::max(a.Width(), 0));
+  for (int32_t y = a.Top; y < a.Bottom; ++y) {
+    uint32_t* now = FWork->ScanLine(y) + a.Left;
+    uint32_t* kept = step.Pixels.data() + size_t(y - a.Top) * run;
+    std::swap_ranges(now, now + run, kept);
+    std::copy_n(now, run, FDrawn.data() + size_t(height - 1 - y) * size_t(width) + size_t(a.Left));
+  }
+}
+
+void TSession::EndEvent(bool gestureGoesOn) {
+  if (gestureGoesOn || !FWork) return;
+  if (FDrawn.size() != size_t(FWork->Width()) * size_t(FWork->Height())) return Restart();
+  const TRect area = Differences();
+  const bool changed = area.Width() > 0;
+  if (FPending.empty() && !changed) return;
+
+  // The step keeps what was there before, and the drawing takes the change.
+  Step step;
+  step.Area = area;
+  const size_t run = size_t(std::max(area.Width(), 0));
+  step.Pixels.resize(run * size_t(std::max(area.Height(), 0)));
+  const int32_t width = FWork->Width(), height = FWork->Height();
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint32_t* was = FDrawn.data() + size_t(height - 1 - y) * size_t(width) + size_t(area.Left);
+    std::copy_n(was, run, step.Pixels.data() + size_t(y - area.Top) * run);
+    std::copy_n(FWork->ScanLine(y) + area.Left, run, was);
+  }
+  std::string text;
+  for (const script::TCall& call : FPending) {
+    FLines.push_back(script::WriteCall(call));
+    text += FLines.back() + "\n";
+  }
+  FScriptBytes += text.size();
+  step.LineCount = FPending.size();
+  FPending.clear();
+
+  for (const Step& s : FRedo) FBytes -= StepBytes(s);
+  FRedo.clear();
+  FBytes += StepBytes(step);
+  FUndo.push_back(std::move(step));
+  Trim();
+  WriteToRecord(text);
+}
+
+size_t TSession::StepBytes(const Step& step) { return step.Pixels.size() * 4 + kStepOverhead; }
+
+void TSession::Trim() {
+  // The oldest steps go first; their lines stay in the script.
+  while (FBytes > FLimit && !FUndo.empty()) {
+    FBytes -= StepBytes(FUndo.front());
+    FUndo.pop_front();
+  }
+}
+
+std::optional<TRect> TSession::Undo() {
+  if (InStep() || FUndo.empty()) return std::nullopt;
+  Step step = std::move(FUndo.back());
+  FUndo.pop_back();
+  SwapPixels(step);
+  step.Lines.assign(FLines.end() - std::ptrdiff_t(step.LineCount), FLines.end());
+  for (const std::string& line : step.Lines) FScriptBytes -= line.size() + 1;
+  FLines.resize(FLines.size() - step.LineCount);
+  const TRect area = step.Area;
+  FRedo.push_back(std::move(step));
+  TruncateRecord();
+  return area;
+}
+
+std::optional<TRect> TSession::Redo() {
+  if (InStep() || FRedo.empty()) return std::nullopt;
+  Step step = std::move(FRedo.back());
+  FRedo.pop_back();
+  SwapPixels(step);
+  std::string text;
+  for (std::string& line : step.Lines) {
+    text += line + "\n";
+    FLines.push_back(std::move(line));
+  }
+  step.Lines.clear();
+  FScriptBytes += text.size();
+  const TRect area = step.Area;
+  FUndo.push_back(std::move(step));
+  WriteToRecord(text);
+  return area;
+}
+
+// --- The script ---------------------------------------------------------------
+
+std::string TSession::ScriptText() const {
+  std::string out;
+  out.reserve(FScriptBytes);
+  out += script::VersionLine;
+  out += "\n";
+  for (const std::string& line : FLines) (out += line) += "\n";
+  return out;
+}
+
+void TSession::SaveScript(const std::string& fileName) const {
+  const std::string text = ScriptText();
+  ReplaceFileContents(fileName, {Bytes(text)});
+}
+
+void TSession::StartRecording(const std::string& fileName) {
+  // Replaced as a save replaces a file (a link's target, its mode; never a
+  // folder or a device), then kept open for appending.
+  SaveScript(fileName);
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    throw EFileError("Cannot record the script to \"" + fileName + "\": " +
+                     (fd >= 0 ? "not a regular file" : std::strerror(err)));
+  }
+  if (FRecordFd >= 0) ::close(FRecordFd);
+  FRecordFd = fd;
+  FRecordName = fileName;
+}
+
+void TSession::WriteToRecord(const std::string& text) {
+  if (FRecordFd < 0) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(FRecordFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFileError("Cannot write the script to \"" + FRecordName + "\": " + std::strerror(errno));
+    done += size_t(n);
+  }
+}
+
+void TSession::TruncateRecord() {
+  if (FRecordFd < 0) return;
+  if (::ftruncate(FRecordFd, off_t(FScriptBytes)) != 0)
+    throw EFileError("Cannot write the script to \"" + FRecordName + "\": " + std::strerror(errno));
+}

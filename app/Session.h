@@ -1,0 +1,104 @@
+#pragma once
+// The exerciser's memory of the drawing. Every finished change to the work
+// surface is one step: the pixels it replaced, inside the rectangle where
+// they differ, for undo, and the script lines of the calls it made. The
+// script always describes the drawing as it stands: undo takes its step's
+// lines out, redo puts them back. A session can write its script to a file
+// as it goes (flushed after every step) and save it at any time.
+//
+// The tools draw on the work surface through Recorder(), which records
+// every call with its settings; the window ends a step with EndEvent once
+// an input event has run and no gesture goes on.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "script/Script.h"
+#include "surface/Corvex.h"
+
+// The bound of the whole history: the replaced pixels of all undo and redo
+// steps, and a little for each step. The oldest steps go first.
+inline constexpr size_t DefaultHistoryBytes = size_t(64) << 20;
+
+class TSession {
+ public:
+  explicit TSession(size_t historyBytes = DefaultHistoryBytes) : FLimit(historyBytes) {}
+  ~TSession();
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  // Binds the session to the work surface. Its pixels as they are when
+  // Restart is called are the start: no step, no script line.
+  void Attach(TCorvex& work);
+  void Restart();
+  void Detach();  // before the work surface goes
+  bool Attached() const { return FWork != nullptr; }
+
+  // Draws on the work surface and records each call for the current step.
+  script::TRecorder& Recorder() { return *FRecorder; }
+
+  // A call drawn on the work surface by other means (a replay).
+  void NoteCall(const script::TCall& call);
+
+  // The end of an input event. A step ends there unless a gesture goes on
+  // (a button held on the drawing area): its pixels are compared with the
+  // drawing at the end of the last step.
+  void EndEvent(bool gestureGoesOn);
+  // Calls have been made that no step holds yet.
+  bool InStep() const { return !FPending.empty(); }
+
+  // Takes back the last step, or redoes the last one taken back, and gives
+  // the rectangle of the work surface it changed; nothing while a step is
+  // open or when there is nothing to undo or redo.
+  std::optional<TRect> Undo();
+  std::optional<TRect> Redo();
+
+  size_t UndoSteps() const { return FUndo.size(); }
+  size_t RedoSteps() const { return FRedo.size(); }
+  size_t HistoryBytes() const { return FBytes; }
+
+  // The script of the drawing as it stands: the version line and one line
+  // a call.
+  std::string ScriptText() const;
+  const std::vector<std::string>& Lines() const { return FLines; }
+
+  // From now on the script goes to `fileName` as it grows and shrinks: the
+  // file is replaced by the script so far, then every step's lines are
+  // written to it as the step ends, and undo shortens it again. Raises
+  // EFileError naming the file.
+  void StartRecording(const std::string& fileName);
+  // Saves the script so far, replacing the file only once it is written.
+  void SaveScript(const std::string& fileName) const;
+
+ private:
+  struct Step {
+    TRect Area;                    // where the pixels differ (empty: none)
+    std::vector<uint32_t> Pixels;  // the pixels of Area that this step replaced (or, on the redo stack, put back)
+    std::vector<std::string> Lines;  // redo only: the lines to put back
+    size_t LineCount = 0;
+  };
+  TRect Differences() const;
+  // Swaps the pixels of the step's Area between the work surface (and the
+  // drawing of the last step) and the step.
+  void SwapPixels(Step& step);
+  static size_t StepBytes(const Step& step);
+  void Trim();
+  void WriteToRecord(const std::string& text);
+  void TruncateRecord();
+
+  size_t FLimit;
+  TCorvex* FWork = nullptr;
+  std::unique_ptr<script::TRecorder> FRecorder;
+  std::vector<uint32_t> FDrawn;  // the work surface at the end of the last step (bottom-up store)
+  std::vector<script::TCall> FPending;
+  std::deque<Step> FUndo;
+  std::vector<Step> FRedo;
+  size_t FBytes = 0;
+  std::vector<std::string> FLines;
+  size_t FScriptBytes = 0;  // of ScriptText()
+  int FRecordFd = -1;
+  std::string FRecordName;
+};
