@@ -212,7 +212,12 @@ void TToolController::ReplayScript(const script::TScript& Script, const script::
     script::TScript one;
     one.Calls.push_back(call);
     script::Replay(one, *WorkSurface, Options);
-    Session.NoteCall(call);
+    // The session's script names a picture file as found, beside the
+    // replayed script, so that it stands on its own.
+    script::TCall noted = call;
+    if (!noted.File.empty() && noted.File.front() != '/' && !Options.Folder.empty())
+      noted.File = Options.Folder + "/" + noted.File;
+    Session.NoteCall(noted);
     Session.EndEvent(false);
   }
   // The tools start as after "clear": no clip left from the script.

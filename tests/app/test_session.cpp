@@ -1,0 +1,343 @@
+// Undo, redo and the session script of the exerciser: undo after every
+// kind of change gives back the exact earlier work surface, a gesture in
+// progress is no step, the history stays within its bound, the script
+// follows undo and redo into the record file and the saved script, and a
+// seeded session of real events replays headless word for word.
+#include <random>
+
+#include "ExerciserFixture.h"
+#include "script/Script.h"
+
+namespace exerciser_test {
+namespace {
+
+void Undo(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Z, Qt::ControlModifier); }
+void RedoShiftZ(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+void RedoY(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Y, Qt::ControlModifier); }
+
+// The script of the session, replayed headless on a new empty sheet.
+std::unique_ptr<TCorvex> ReplayedHeadless(const std::string& text) {
+  auto s = std::make_unique<TCorvex>();
+  s->SetWidth(601);
+  s->SetHeight(501);
+  script::DrawEmptySheet(*s);
+  script::TReplayOptions o;
+  o.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
+  script::Replay(script::ReadScript(text), *s, o);
+  return s;
+}
+
+class Session : public Exerciser {
+ protected:
+  // A line is drawn first, so that every undo has something to keep.
+  void SetUp() override {
+    Exerciser::SetUp();
+    WriteTestPicture(folder.File("pic.bmp"), 40, 30);
+    PressTool(ToolLine);
+    Drag(10, 480, 590, 30);
+  }
+  void LoadPicture() {
+    AcceptNextDialogWith(folder.File("pic.bmp"));
+    PressTool(ToolPicture);
+  }
+  TempFolder folder;
+};
+
+TEST_F(Session, UndoGivesBackTheExactEarlierSurfaceAfterEveryKindOfChangeAndRedoTheChange) {
+  struct Change {
+    const char* name;
+    std::function<void()> prepare, act;
+  };
+  const auto none = [] {};
+  const Change changes[] = {
+      {"dot", [this] { PressTool(ToolDot); ClickUp(Form->penwidthUD, 6); },
+       [this] { Down(200, 200); Up(200, 200); }},
+      {"line", none, [this] { Drag(20, 20, 300, 200); }},
+      {"ellipse", [this] { PressTool(ToolEllipse); PickColour(Form->kwo7ColorPicker2, 9); },
+       [this] { Drag(100, 100, 400, 300); }},
+      {"rectangle", [this] { PressTool(ToolRectangle); ClickUp(Form->radiusUD, 20); },
+       [this] { Drag(50, 60, 350, 260); }},
+      {"arc", [this] { PressTool(ToolArc); ClickBox(Form->arr2check); },
+       [this] {
+         Drag(100, 100, 400, 300);
+         Move(400, 150);
+         Move(400, 200);
+         Down(400, 200);
+         Move(200, 100);
+         Up(200, 100);
+       }},
+      {"flood fill", [this] { PressTool(ToolFloodFill); ClickUp(Form->fillstyleUD, 7); },
+       [this] { Down(300, 300); Up(300, 300); }},
+      {"clear", none, [this] { PressTool(ToolClear); }},
+      {"polygon button", none, [this] { PressTool(ToolPolygon); }},
+      {"polygon point drag", [this] { PressTool(ToolPolygon); },
+       [this] {
+         Move(100, 150);
+         Down(100, 150);
+         Move(130, 180);
+         Move(160, 120);
+         Up(160, 120);
+         Move(590, 490);
+       }},
+      {"picture", none, [this] { LoadPicture(); }},
+      {"picture corner drag", [this] { LoadPicture(); },
+       [this] {
+         Move(0, 0);
+         Down(0, 0);
+         Move(100, 80);
+         Move(200, 150);
+         Up(200, 150);
+         Move(400, 300);
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.prepare();
+    Settle();
+    const auto before = Snapshot(Work());
+    const size_t steps = C().Session.UndoSteps(), lines = C().Session.Lines().size();
+    change.act();
+    Settle();
+    const auto after = Snapshot(Work());
+    ASSERT_GT(CountDifferences(*before, *after), 0);
+    EXPECT_EQ(C().Session.UndoSteps(), steps + 1);
+    EXPECT_GT(C().Session.Lines().size(), lines);
+
+    Undo(Form);
+    Settle();
+    EXPECT_EQ(CountDifferences(Work(), *before), 0);
+    EXPECT_EQ(CountDifferences(Screen(), Work()), 0) << "the screen shows what undo left";
+    EXPECT_EQ(C().Session.Lines().size(), lines);
+    RedoShiftZ(Form);
+    Settle();
+    EXPECT_EQ(CountDifferences(Work(), *after), 0);
+    Undo(Form);
+    RedoY(Form);
+    Settle();
+    EXPECT_EQ(CountDifferences(Work(), *after), 0);
+    EXPECT_EQ(CountDifferences(*ReplayedHeadless(C().Session.ScriptText()), Work()), 0);
+  }
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+}
+
+TEST_F(Session, CtrlZDuringADragDoesNothingAndTheClipToolIsNoStep) {
+  const auto withLine = Snapshot(Work());
+  // A clip rectangle changes no pixel of the drawing.
+  PressTool(ToolClipRect);
+  Drag(50, 50, 400, 300);
+  EXPECT_EQ(C().Session.UndoSteps(), 1u);
+  // A polygon point drag wipes the drawing at its first move.
+  PressTool(ToolPolygon);
+  const auto withPolygon = Snapshot(Work());
+  Move(100, 150);
+  Down(100, 150);
+  Move(140, 170);
+  const auto dragged = Snapshot(Work());
+  Undo(Form);
+  Settle();
+  EXPECT_EQ(CountDifferences(Work(), *dragged), 0);
+  Up(140, 170);
+  Undo(Form);
+  EXPECT_EQ(CountDifferences(Work(), *withPolygon), 0);
+  Undo(Form);
+  EXPECT_EQ(CountDifferences(Work(), *withLine), 0);
+  // Ctrl+P saves what undo left.
+  AcceptNextDialogWith(folder.File("saved.bmp"));
+  QTest::keyClick(Form->Widget(), Qt::Key_P, Qt::ControlModifier);
+  TBitmap saved;
+  saved.LoadFromFile(folder.File("saved.bmp"));
+  EXPECT_EQ(CountDifferences(saved, Work()), 0);
+}
+
+TEST_F(Session, TheRecordFileFollowsEveryStepUndoAndRedo) {
+  const std::string record = folder.File("session.cvx");
+  C().Session.StartRecording(record);
+  const auto file = [&] { const auto b = ReadFile(record); return std::string(b.begin(), b.end()); };
+  EXPECT_EQ(file(), C().Session.ScriptText());
+  EXPECT_EQ(file(), "corvex-script 1\nline 10 480 590 30\n");
+  PressTool(ToolEllipse);
+  Down(100, 100);
+  Move(300, 200);
+  EXPECT_EQ(file(), "corvex-script 1\nline 10 480 590 30\n") << "nothing before the release";
+  Up(300, 200);
+  EXPECT_EQ(file(), "corvex-script 1\nline 10 480 590 30\nellipse 100 100 300 200\n");
+  Undo(Form);
+  EXPECT_EQ(file(), "corvex-script 1\nline 10 480 590 30\n");
+  RedoY(Form);
+  EXPECT_EQ(file(), C().Session.ScriptText());
+  EXPECT_EQ(CountDifferences(*ReplayedHeadless(file()), Work()), 0);
+
+  // Ctrl+S saves the same script through the dialog.
+  AcceptNextDialogWith(folder.File("saved.cvx"));
+  QTest::keyClick(Form->Widget(), Qt::Key_S, Qt::ControlModifier);
+  const auto saved = ReadFile(folder.File("saved.cvx"));
+  EXPECT_EQ(std::string(saved.begin(), saved.end()), file());
+  // A folder is no record file.
+  EXPECT_THROW(C().Session.StartRecording(folder.Path.string()), EFileError);
+}
+
+TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNothing) {
+  const std::string good = folder.File("good.cvx");
+  std::ofstream(good) << "corvex-script 1\nellipse 50 50 250 200 brush=#00FF00\n"
+                      << "picture 300 50 500 200 file=\"pic.bmp\" sha256=" << script::FileSha256(folder.File("pic.bmp"))
+                      << "\nfloodfill 100 100 brush=#FF0000 fillstyle=3\n";
+  PressTool(ToolClear);
+  Undo(Form);
+  Undo(Form);  // back to the empty sheet, with two steps to redo
+  Form->ReplayFile(good);
+  Settle();
+  EXPECT_EQ(C().Session.UndoSteps(), 3u);
+  EXPECT_EQ(C().Session.RedoSteps(), 0u);
+  EXPECT_EQ(CountDifferences(*ReplayedHeadless(C().Session.ScriptText()), Work()), 0);
+  EXPECT_EQ(CountDifferences(Screen(), Work()), 0);
+  EXPECT_EQ(C().Session.Lines().size(), 3u);
+
+  const auto drawn = Snapshot(Work());
+  const std::string bad = folder.File("bad.cvx");
+  std::ofstream(bad) << "corvex-script 1\nline 1 1 100 100\nelipse 1 1 9 9\n";
+  EXPECT_THROW(Form->ReplayFile(bad), script::EScriptError);
+  std::ofstream(bad) << "corvex-script 1\nline 1 1 100 100\nline 0 0 90000 0\n";
+  EXPECT_THROW(Form->ReplayFile(bad), script::EScriptError);
+  EXPECT_EQ(CountDifferences(Work(), *drawn), 0);
+  EXPECT_EQ(C().Session.UndoSteps(), 3u);
+}
+
+// --- A seeded session of real events ----------------------------------------------
+
+class SeededSession : public Session {
+ protected:
+  int U(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  QPoint Area() { return QPoint(U(-30, 630), U(-30, 530)); }
+  void Gesture() {
+    const int pick = U(0, 99);
+    if (pick < 12) {
+      static const int kTools[] = {ToolClear, ToolClipRect, ToolDot, ToolLine, ToolEllipse, ToolArc,
+                                   ToolRectangle, ToolFloodFill, ToolPolygon, ToolPicture};
+      const int tool = kTools[U(0, 9) == 0 ? 0 : U(1, 9)];
+      if (tool == ToolPicture) {
+        static const char* const kFiles[] = {"pic.bmp", "pic.bmp", "wide.bmp", "garbage.bmp"};
+        if (U(0, 4) == 0) CancelNextDialog(); else AcceptNextDialogWith(folder.File(kFiles[U(0, 3)]));
+      }
+      PressTool(tool);
+    } else if (pick < 30) {
+      switch (U(0, 8)) {
+        case 0: ClickUp(Form->penwidthUD, U(1, 6)); break;
+        case 1: ClickDown(Form->penwidthUD, U(1, 6)); break;
+        case 2: ClickUp(Form->penstyleUD, U(1, 5)); break;
+        case 3: ClickUp(Form->penlevelUD); break;
+        case 4: ClickDown(Form->brushlevelUD); break;
+        case 5: ClickUp(Form->fillstyleUD, U(1, 4)); break;
+        case 6: ClickBox(U(0, 2) == 0 ? Form->brushcheck : U(0, 1) ? Form->arr1check : Form->arr2check); break;
+        case 7: ClickItem(U(0, 1) ? Form->fillpatgroup : Form->stretchgroup, U(0, 1)); break;
+        default: PickColour(U(0, 1) ? Form->kwo7ColorPicker1 : Form->kwo7ColorPicker2, U(0, 63));
+      }
+    } else if (pick < 36) {
+      if (U(0, 2) == 0) RedoY(Form); else Undo(Form);
+    } else {
+      // Press, a few moves (Shift now and then), release.
+      const Qt::KeyboardModifiers mods = U(0, 3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
+      QPoint p = U(0, 3) == 0 ? QPoint(C().PolyPoints[size_t(U(0, 15))].X, C().PolyPoints[size_t(U(0, 15))].Y) : Area();
+      if (U(0, 5) == 0) p = QPoint(C().ClipArea.Left, C().ClipArea.Top);
+      Move(p.x(), p.y(), mods);
+      Down(p.x(), p.y(), mods);
+      for (int i = U(0, 6); i > 0; --i) {
+        p += QPoint(U(-60, 60), U(-60, 60));
+        if (U(0, 30) == 0) p = QPoint(U(0, 1) ? 40000 : -40000, U(0, 500));  // beyond 16 bits
+        Move(p.x(), p.y(), mods);
+      }
+      if (U(0, 8) == 0) Undo(Form);  // during the drag: nothing
+      Up(p.x(), p.y());
+      Settle();
+    }
+  }
+  std::mt19937_64 rng{0xC0DE};
+};
+
+TEST_F(SeededSession, RecordedThenReplayedHeadlessGivesTheSameDrawingWordForWord) {
+  WriteTestPicture(folder.File("wide.bmp"), 300, 20);
+  std::ofstream(folder.File("garbage.bmp")) << "not a bitmap at all";
+  const std::string record = folder.File("session.cvx");
+  C().Session.StartRecording(record);
+  for (int i = 0; i < 1500; ++i) Gesture();
+  Settle();
+  const auto file = ReadFile(record);
+  const std::string text(file.begin(), file.end());
+  EXPECT_EQ(text, C().Session.ScriptText());
+  const script::TScript s = script::ReadScript(text);
+  EXPECT_GT(s.Calls.size(), 100u);
+  int raises = 0, pictures = 0;
+  for (const script::TCall& c : s.Calls) {
+    raises += c.Raises.has_value();
+    pictures += c.Kind == script::TCallKind::Picture;
+  }
+  EXPECT_GT(pictures, 0);
+  std::printf("[session] %zu calls, %d pictures, %d raised, %zu undo steps, %zu reports\n", s.Calls.size(),
+              pictures, raises, C().Session.UndoSteps(), Reports.size());
+  const auto replayed = ReplayedHeadless(text);
+  EXPECT_EQ(CountDifferences(*replayed, Work()), 0);
+}
+
+// --- The bound ----------------------------------------------------------------------
+
+TEST(History, AThousandFullAreaFillsStayWithinSixtyFourMebibytesAndTheNewestStepsUndoExactly) {
+  TCorvex work;
+  work.SetWidth(601);
+  work.SetHeight(501);
+  script::DrawEmptySheet(work);
+  TSession session;
+  session.Attach(work);
+  const auto colour = [](int i) { return TColor((i * 0x10305) & 0xFFFFFF); };
+  // A fill of the whole area in the colour of fill i, on the empty sheet.
+  const auto filled = [&](int i) {
+    auto s = std::make_unique<TCorvex>();
+    s->SetWidth(601);
+    s->SetHeight(501);
+    script::DrawEmptySheet(*s);
+    if (i >= 0) {
+      s->SetBrushColor(colour(i));
+      s->SetFillStyle(15);
+      s->FloodFill(300, 250);
+    }
+    return s;
+  };
+  size_t most = 0;
+  for (int i = 0; i < 1000; ++i) {
+    work.SetBrushColor(colour(i));
+    work.SetFillStyle(15);
+    session.Recorder().FloodFill(300, 250);
+    session.EndEvent(false);
+    most = std::max(most, session.HistoryBytes());
+  }
+  EXPECT_LE(most, DefaultHistoryBytes);
+  const size_t step = size_t(599) * 499 * 4;  // the ring along the edge is never filled
+  EXPECT_GE(session.UndoSteps(), DefaultHistoryBytes / step - 1);
+  EXPECT_LE(session.UndoSteps(), DefaultHistoryBytes / step);
+  EXPECT_EQ(session.Lines().size(), 1000u) << "the script keeps every line";
+
+  const size_t kept = session.UndoSteps();
+  for (size_t k = 1; k <= kept; ++k) ASSERT_TRUE(session.Undo().has_value());
+  EXPECT_FALSE(session.Undo().has_value());
+  EXPECT_EQ(CountDifferences(work, *filled(int(999 - kept))), 0);
+  for (size_t k = 1; k <= kept; ++k) ASSERT_TRUE(session.Redo().has_value());
+  EXPECT_EQ(CountDifferences(work, *filled(999)), 0);
+  EXPECT_LE(session.HistoryBytes(), DefaultHistoryBytes);
+}
+
+TEST(History, AStepKeepsOnlyThePixelsItsChangeReplaced) {
+  TCorvex work;
+  work.SetWidth(601);
+  work.SetHeight(501);
+  script::DrawEmptySheet(work);
+  TSession session;
+  session.Attach(work);
+  for (int i = 0; i < 100; ++i) {
+    session.Recorder().Dot(10 + i * 5, 10 + i * 4);
+    session.EndEvent(false);
+  }
+  // A one-pixel dot replaces one pixel: a hundred of them keep about 100 words.
+  EXPECT_LT(session.HistoryBytes(), 100u * (4 + 200));
+  EXPECT_EQ(session.UndoSteps(), 100u);
+}
+
+}  // namespace
+}  // namespace exerciser_test
