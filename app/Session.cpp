@@ -93,11 +93,11 @@ void TSession::SwapPixels(Step& step) {
 }
 
 void TSession::EndEvent(bool gestureGoesOn) {
-  if (gestureGoesOn || !FWork) return;
+  // Every drawing on the work surface goes through the recorder: without
+  // a call there is no change to look for (a pointer that only moves).
+  if (gestureGoesOn || !FWork || FPending.empty()) return;
   if (FDrawn.size() != size_t(FWork->Width()) * size_t(FWork->Height())) return Restart();
   const TRect area = Differences();
-  const bool changed = area.Width() > 0;
-  if (FPending.empty() && !changed) return;
 
   // The step keeps what was there before, and the drawing takes the change.
   Step step;
