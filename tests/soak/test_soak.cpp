@@ -147,7 +147,14 @@ class SeededUser {
                                         "truncated.bmp", "huge-header.bmp", "wide-header.bmp", "thin.bmp",
                                         "tall.bmp"};
     if (pick < 10) return {false, {}};
-    if (pick < 18 && fs::exists(Files.Saved)) return {true, Files.Saved};  // the drawing, saved earlier
+    if (pick < 18 && fs::exists(Files.Saved)) {
+      // The drawing, saved earlier, as it is now: a copy of its own, since
+      // later saves replace the file and the session's script names the
+      // picture by its bytes.
+      const std::string copy = Files.File("saved-" + std::to_string(++SavedCopies) + ".bmp");
+      fs::copy_file(Files.Saved, copy, fs::copy_options::overwrite_existing);
+      return {true, copy};
+    }
     return {true, Files.File(kOpen[Uniform(0, int(std::size(kOpen)) - 1)])};
   }
 
@@ -155,6 +162,7 @@ class SeededUser {
   std::map<std::string, long long> SettingClicks;  // gestures per settings control
   long long NoButtonChecks = 0;                    // hovers checked for a drag with no button held
   std::vector<std::string> DragsWithNoButton;      // tools found dragging all the same
+  int SavedCopies = 0;
 
  private:
   // --- Random choices ---
@@ -674,6 +682,30 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   EXPECT_LE(growth, 4096) << "VmRSS grew by " << growth << " kB between " << rss.front().events << " and "
                           << rss.back().events << " events";
 #endif
+
+  // The session's script, replayed headless on a new empty sheet, gives
+  // the drawing word for word.
+  {
+    TCorvex replayed;
+    replayed.SetWidth(601);
+    replayed.SetHeight(501);
+    script::DrawEmptySheet(replayed);
+    script::TReplayOptions options;
+    options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
+    const std::string text = form->Controller.Session.ScriptText();
+    try {
+      script::Replay(script::ReadScript(text), replayed, options);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the session's script does not replay: " << e.what();
+    }
+    const TBitmap& drawn = *form->Controller.WorkSurface;
+    long long words = 0;
+    for (int y = 0; y < 501; ++y)
+      for (int x = 0; x < 601; ++x) words += replayed.ScanLine(y)[x] != drawn.ScanLine(y)[x];
+    std::printf("[soak] the session's script: %zu lines, %lld words differ in its replay\n",
+                form->Controller.Session.Lines().size(), words);
+    EXPECT_EQ(words, 0);
+  }
 
   // The window still works: "clear" gives the empty sheet on the work
   // surface, the display and the screen.
