@@ -181,6 +181,11 @@ class PictureSource {
   explicit PictureSource(const TReplayOptions& options) : FOptions(options) {}
 
   const TCorvex& For(const TCall& call) {
+    // As the reader demands, also of a call built in code.
+    if (call.File.empty() && (!call.Src || call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide ||
+                              call.Src->Bottom < 1 || call.Src->Bottom > MaxBlankPictureSide))
+      throw EScriptError(call.Line, 0, "a picture without a file needs a \"src\" reaching 1.." +
+                                           std::to_string(MaxBlankPictureSide) + " pixels right and down");
     const std::string key = call.File.empty()
                                 ? "blank " + std::to_string(call.Src->Right) + "x" + std::to_string(call.Src->Bottom)
                                 : call.File + "\n" + call.Sha256;

@@ -24,8 +24,9 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
-Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args) {
-  std::string command = Quote(CORVEX_RENDER);
+// Runs `program` with no display of any kind.
+Outcome RunProgram(const ScratchFolder& folder, const std::string& program, const std::vector<std::string>& args) {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
   command += " >" + Quote(folder.File("stdout")) + " 2>" + Quote(folder.File("stderr"));
   const int rc = std::system(command.c_str());
@@ -34,6 +35,10 @@ Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args
   o.out = ScratchFolder::Read(folder.File("stdout"));
   o.err = ScratchFolder::Read(folder.File("stderr"));
   return o;
+}
+
+Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args) {
+  return RunProgram(folder, CORVEX_RENDER, args);
 }
 
 const char* const kDrawing =
@@ -121,6 +126,37 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
   EXPECT_EQ(Render(f, {typo, out}).status, 2);
   EXPECT_EQ(ScratchFolder::Read(out), "earlier");
 }
+
+TEST(Render, NeedsNoQtWidgets) {
+  ScratchFolder f;
+  const Outcome o = RunProgram(f, "ldd", {CORVEX_RENDER});
+  ASSERT_EQ(o.status, 0);
+  EXPECT_EQ(o.out.find("libQt6Widgets"), std::string::npos) << o.out;
+}
+
+#ifdef CORVEX_EXERCISER
+TEST(ExerciserReplay, ABadScriptOrCommandLineExitsWithTwoBeforeAnyWindow) {
+  ScratchFolder f;
+  const std::string typo = f.Write("typo.cvx", "corvex-script 1\nline 1 2 3 4\nelipse 1 2 3 4\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--replay", typo}, "typo.cvx: line 3: unknown call \"elipse\""},
+      {{"--replay", f.File("none.cvx")}, "Cannot read the script"},
+      {{"--replay"}, "--replay takes a file"},
+      {{"--record", f.Path}, "Cannot save"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"-platform", "offscreen"});
+    const Outcome o = RunProgram(f, CORVEX_EXERCISER, args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+  }
+}
+#endif
 
 TEST(Render, AnOutputThatCannotBeWrittenExitsWithOne) {
   ScratchFolder f;
