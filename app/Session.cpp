@@ -194,8 +194,8 @@ void TSession::StartRecording(const std::string& fileName) {
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
-    throw EFileError("Cannot record the script to \"" + fileName + "\": " +
-                     (fd >= 0 ? "not a regular file" : std::strerror(err)));
+    throw EFileError("Cannot record the script to \"" + fileName +
+                     "\": " + (fd >= 0 ? "not a regular file" : std::strerror(err)));
   }
   if (FRecordFd >= 0) ::close(FRecordFd);
   FRecordFd = fd;
@@ -208,7 +208,9 @@ void TSession::WriteToRecord(const std::string& text) {
   while (done < text.size()) {
     const ssize_t n = ::write(FRecordFd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EFileError("Cannot write the script to \"" + FRecordName + "\": " + std::strerror(errno));
+    if (n < 0)
+      throw EFileError("Cannot write the script to \"" + FRecordName +
+                       "\": " + std::strerror(errno));
     done += size_t(n);
   }
 }

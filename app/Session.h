@@ -75,8 +75,9 @@ class TSession {
 
  private:
   struct Step {
-    TRect Area;                    // where the pixels differ (empty: none)
-    std::vector<uint32_t> Pixels;  // the pixels of Area that this step replaced (or, on the redo stack, put back)
+    TRect Area;  // where the pixels differ (empty: none)
+    std::vector<uint32_t>
+        Pixels;  // the pixels of Area that this step replaced (or, on the redo stack, put back)
     std::vector<std::string> Lines;  // redo only: the lines to put back
     size_t LineCount = 0;
   };

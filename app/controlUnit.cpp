@@ -207,7 +207,8 @@ void TToolController::Redo() {
   ShowUndone(Session.Redo());
 }
 
-void TToolController::ReplayScript(const script::TScript& Script, const script::TReplayOptions& Options) {
+void TToolController::ReplayScript(const script::TScript& Script,
+                                   const script::TReplayOptions& Options) {
   for (const script::TCall& call : Script.Calls) {
     script::TScript one;
     one.Calls.push_back(call);

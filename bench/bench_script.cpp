@@ -24,9 +24,13 @@ script::TScript Session(uint64_t seed) {
   for (int i = 0; i < kCalls; ++i) {
     TCall c;
     const int pick = u(0, 99);
-    c.Kind = pick < 25 ? TCallKind::Line : pick < 40 ? TCallKind::Dot : pick < 55 ? TCallKind::Ellipse
-           : pick < 65 ? TCallKind::Arc : pick < 80 ? TCallKind::Rectangle : pick < 90 ? TCallKind::Polygon
-                       : TCallKind::FloodFill;
+    c.Kind = pick < 25   ? TCallKind::Line
+             : pick < 40 ? TCallKind::Dot
+             : pick < 55 ? TCallKind::Ellipse
+             : pick < 65 ? TCallKind::Arc
+             : pick < 80 ? TCallKind::Rectangle
+             : pick < 90 ? TCallKind::Polygon
+                         : TCallKind::FloodFill;
     for (int k = 0; k < 8; ++k) c.Args[size_t(k)] = k % 2 ? u(0, 500) : u(0, 600);
     if (c.Kind == TCallKind::FloodFill) c.Args[0] = u(1, 599), c.Args[1] = u(1, 499);
     if (c.Kind == TCallKind::Polygon)
@@ -54,9 +58,7 @@ class Sheets {
     }
     script::DrawEmptySheet(Empty);
   }
-  void Reset() {
-    std::copy_n(Empty.ScanLine(500), 601 * 501, Work.ScanLine(500));
-  }
+  void Reset() { std::copy_n(Empty.ScanLine(500), 601 * 501, Work.ScanLine(500)); }
   TCorvex Empty, Work;
 };
 
@@ -74,14 +76,29 @@ void DrawDirectly(const script::TScript& s, TCorvex& w) {
     w.SetFillStyle(t.FillStyle);
     w.SetClipRect(t.Clip ? *t.Clip : Rect(0, 0, 601, 501));
     switch (c.Kind) {
-      case TCallKind::Dot: w.Dot(a[0], a[1]); break;
-      case TCallKind::Line: w.Line(a[0], a[1], a[2], a[3]); break;
-      case TCallKind::Ellipse: w.Ellipse(a[0], a[1], a[2], a[3]); break;
-      case TCallKind::Arc: w.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
-      case TCallKind::Rectangle: w.Rectangle(a[0], a[1], a[2], a[3], t.Radius); break;
-      case TCallKind::Polygon: w.Polygon(c.Points); break;
-      case TCallKind::FloodFill: w.FloodFill(a[0], a[1]); break;
-      default: break;
+      case TCallKind::Dot:
+        w.Dot(a[0], a[1]);
+        break;
+      case TCallKind::Line:
+        w.Line(a[0], a[1], a[2], a[3]);
+        break;
+      case TCallKind::Ellipse:
+        w.Ellipse(a[0], a[1], a[2], a[3]);
+        break;
+      case TCallKind::Arc:
+        w.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+        break;
+      case TCallKind::Rectangle:
+        w.Rectangle(a[0], a[1], a[2], a[3], t.Radius);
+        break;
+      case TCallKind::Polygon:
+        w.Polygon(c.Points);
+        break;
+      case TCallKind::FloodFill:
+        w.FloodFill(a[0], a[1]);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -48,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const script::EScriptError& e) {
     Finding("what the writer wrote does not read back", e.Message + "\n" + written);
   }
-  if (again.Calls.size() != read.Calls.size()) Finding("the calls changed in a round trip", written);
+  if (again.Calls.size() != read.Calls.size())
+    Finding("the calls changed in a round trip", written);
   for (size_t i = 0; i < read.Calls.size(); ++i) {
     script::TCall a = read.Calls[i], b = again.Calls[i];
     a.Line = b.Line = 0;
     // Settings a call does not read are not written.
     if (script::WriteCall(a) != script::WriteCall(b) || a.Args != b.Args || a.Points != b.Points ||
         a.File != b.File || a.Sha256 != b.Sha256 || a.Src != b.Src || a.Raises != b.Raises)
-      Finding("a call changed in a round trip", script::WriteCall(a) + " / " + script::WriteCall(b));
+      Finding("a call changed in a round trip",
+              script::WriteCall(a) + " / " + script::WriteCall(b));
   }
 
   TCorvex sheet;

@@ -33,7 +33,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');
   if (x == std::string::npos) return false;
   const auto side = [](const std::string& s, int& out) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
+      return false;
     out = std::stoi(s);
     return out >= 1 && out <= 32767;
   };
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
         return Usage("--size takes WxH, each side 1..32767");
       ++i;
     } else if (arg.rfind("--size=", 0) == 0) {
-      if (!ParseSize(arg.substr(7), width, height)) return Usage("--size takes WxH, each side 1..32767");
+      if (!ParseSize(arg.substr(7), width, height))
+        return Usage("--size takes WxH, each side 1..32767");
     } else if (arg == "--help" || arg == "-h") {
       Usage("draws a Corvex session script");
       return 0;
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
     }
   }
   if (names.size() != (checksum ? 1u : 2u))
-    return Usage(checksum ? "--sha256 takes the script alone" : "give the script and the output file");
+    return Usage(checksum ? "--sha256 takes the script alone"
+                          : "give the script and the output file");
   const std::string& scriptName = names[0];
 
   std::string text;
@@ -122,7 +125,9 @@ int main(int argc, char** argv) {
     script::DrawEmptySheet(sheet);
     script::TReplayOptions options;
     options.Folder = FolderOf(scriptName);
-    options.LoadPicture = [](TBitmap& picture, const std::string& file) { picture.LoadFromFile(file); };
+    options.LoadPicture = [](TBitmap& picture, const std::string& file) {
+      picture.LoadFromFile(file);
+    };
     script::Replay(script, sheet, options);
   } catch (const script::EScriptError& e) {
     std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());

@@ -42,7 +42,9 @@ std::string FileSha256(const std::string& fileName) {
 }
 
 std::string ReadScriptFile(const std::string& name) {
-  const auto fail = [&](const std::string& why) { return EFileError("Cannot read the script \"" + name + "\": " + why); };
+  const auto fail = [&](const std::string& why) {
+    return EFileError("Cannot read the script \"" + name + "\": " + why);
+  };
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw fail(std::strerror(errno));
   struct stat st {};

@@ -84,7 +84,8 @@ class LineReader {
       word += c;
       ++FPos;
     }
-    if (t.ValueColumn != 0 && word.empty()) Fail(t.ValueColumn, "the setting " + Shown(t.Key) + " has no value");
+    if (t.ValueColumn != 0 && word.empty())
+      Fail(t.ValueColumn, "the setting " + Shown(t.Key) + " has no value");
     t.Value = word;
     if (t.ValueColumn == 0) t.ValueColumn = t.Column;
     return t;
@@ -113,10 +114,18 @@ class LineReader {
       const char e = FText[FPos + 1];
       FPos += 2;
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'x': {
           int v = 0;
           for (int i = 0; i < 2; ++i) {
@@ -130,7 +139,8 @@ class LineReader {
           break;
         }
         default:
-          Fail(at, std::string("an unknown escape \\") + (e >= 0x20 && e < 0x7F ? std::string(1, e) : "?"));
+          Fail(at, std::string("an unknown escape \\") +
+                       (e >= 0x20 && e < 0x7F ? std::string(1, e) : "?"));
       }
     }
   }
@@ -146,16 +156,19 @@ class CallReader {
  public:
   CallReader(const LineReader& line) : FLine(line) {}
 
-  int64_t Integer(std::string_view s, int column, int64_t lo, int64_t hi, const std::string& what) const {
+  int64_t Integer(std::string_view s, int column, int64_t lo, int64_t hi,
+                  const std::string& what) const {
     int64_t v = 0;
     const char* first = s.data();
     const char* last = s.data() + s.size();
     if (first != last && *first == '+') ++first;
     const auto [end, ec] = std::from_chars(first, last, v);
-    if (s.empty() || first == last || end != last || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    if (s.empty() || first == last || end != last ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range))
       FLine.Fail(column, "not a number: " + Shown(s));
     if (ec == std::errc::result_out_of_range || v < lo || v > hi)
-      FLine.Fail(column, what + " must be " + std::to_string(lo) + ".." + std::to_string(hi) + ", not " + Shown(s));
+      FLine.Fail(column, what + " must be " + std::to_string(lo) + ".." + std::to_string(hi) +
+                             ", not " + Shown(s));
     return v;
   }
 
@@ -165,17 +178,20 @@ class CallReader {
   }
 
   // "a,b,c": exactly `count` coordinates joined by commas.
-  std::vector<int32_t> Coordinates(std::string_view s, int column, size_t count, const char* what) const {
+  std::vector<int32_t> Coordinates(std::string_view s, int column, size_t count,
+                                   const char* what) const {
     std::vector<std::pair<std::string_view, int>> parts;
     size_t start = 0;
     for (;;) {
       const size_t comma = s.find(',', start);
-      parts.push_back({s.substr(start, comma == s.npos ? s.npos : comma - start), column + int(start)});
+      parts.push_back(
+          {s.substr(start, comma == s.npos ? s.npos : comma - start), column + int(start)});
       if (comma == s.npos) break;
       start = comma + 1;
     }
     if (parts.size() != count)
-      FLine.Fail(column, std::string(what) + " is " + std::to_string(count) + " numbers joined by commas, not " + Shown(s));
+      FLine.Fail(column, std::string(what) + " is " + std::to_string(count) +
+                             " numbers joined by commas, not " + Shown(s));
     std::vector<int32_t> out;
     for (const auto& [part, at] : parts) out.push_back(Coordinate(part, at));
     return out;
@@ -202,11 +218,21 @@ struct SettingName {
   uint16_t Bit;
 };
 constexpr SettingName kSettingNames[] = {
-    {"pen", kPen},           {"penlevel", kPenLevel},     {"penwidth", kPenWidth},
-    {"penstyle", kPenStyle}, {"arrows", kArrows},         {"brush", kBrush},
-    {"brushlevel", kBrushLevel}, {"brushon", kBrushOn},   {"fillstyle", kFillStyle},
-    {"fillsize", kFillSize}, {"radius", kRadius},         {"stretch", kStretch},
-    {"clip", kClip},         {"file", kFile},             {"sha256", kSha},
+    {"pen", kPen},
+    {"penlevel", kPenLevel},
+    {"penwidth", kPenWidth},
+    {"penstyle", kPenStyle},
+    {"arrows", kArrows},
+    {"brush", kBrush},
+    {"brushlevel", kBrushLevel},
+    {"brushon", kBrushOn},
+    {"fillstyle", kFillStyle},
+    {"fillsize", kFillSize},
+    {"radius", kRadius},
+    {"stretch", kStretch},
+    {"clip", kClip},
+    {"file", kFile},
+    {"sha256", kSha},
     {"src", kSrc},
 };
 
@@ -214,15 +240,23 @@ constexpr SettingName kSettingNames[] = {
 
 uint16_t SettingsRead(TCallKind kind) {
   switch (kind) {
-    case TCallKind::Clear: return 0;
-    case TCallKind::Dot: return kPenAll | kClip;
+    case TCallKind::Clear:
+      return 0;
+    case TCallKind::Dot:
+      return kPenAll | kClip;
     case TCallKind::Line:
-    case TCallKind::Arc: return kPenAll | kPenStyle | kArrows | kBrushAll | kClip;
-    case TCallKind::Ellipse: return kPenAll | kPenStyle | kBrushAll | kClip;
-    case TCallKind::Rectangle: return kPenAll | kBrushAll | kRadius | kClip;
-    case TCallKind::FloodFill: return kBrush | kBrushLevel | kFillStyle | kFillSize | kClip;
-    case TCallKind::Polygon: return kPenAll | kBrushAll | kClip;
-    case TCallKind::Picture: return kStretch | kFile | kSha | kSrc;
+    case TCallKind::Arc:
+      return kPenAll | kPenStyle | kArrows | kBrushAll | kClip;
+    case TCallKind::Ellipse:
+      return kPenAll | kPenStyle | kBrushAll | kClip;
+    case TCallKind::Rectangle:
+      return kPenAll | kBrushAll | kRadius | kClip;
+    case TCallKind::FloodFill:
+      return kBrush | kBrushLevel | kFillStyle | kFillSize | kClip;
+    case TCallKind::Polygon:
+      return kPenAll | kBrushAll | kClip;
+    case TCallKind::Picture:
+      return kStretch | kFile | kSha | kSrc;
   }
   return 0;
 }
@@ -246,7 +280,8 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
   if (call.Kind == TCallKind::Polygon) {
     if (bare.empty()) line.Fail(head.Column, "polygon needs its points, as X,Y");
     if (bare.size() > MaxPolygonPoints)
-      line.Fail(bare[MaxPolygonPoints]->Column, "a polygon has at most " + std::to_string(MaxPolygonPoints) + " points");
+      line.Fail(bare[MaxPolygonPoints]->Column,
+                "a polygon has at most " + std::to_string(MaxPolygonPoints) + " points");
     for (const Token* t : bare) {
       const std::vector<int32_t> p = read.Coordinates(t->Value, t->Column, 2, "a point");
       call.Points.push_back(Point(p[0], p[1]));
@@ -255,9 +290,11 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
     const size_t want = size_t(CoordinateCount(call.Kind));
     if (bare.size() != want) {
       const int column = bare.size() > want ? bare[want]->Column : head.Column;
-      line.Fail(column, word + " takes " + std::to_string(want) + " coordinates, not " + std::to_string(bare.size()));
+      line.Fail(column, word + " takes " + std::to_string(want) + " coordinates, not " +
+                            std::to_string(bare.size()));
     }
-    for (size_t i = 0; i < want; ++i) call.Args[i] = read.Coordinate(bare[i]->Value, bare[i]->Column);
+    for (size_t i = 0; i < want; ++i)
+      call.Args[i] = read.Coordinate(bare[i]->Value, bare[i]->Column);
   }
 
   // The settings.
@@ -285,20 +322,46 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
     if (t.Quoted && bit != kFile) line.Fail(t.ValueColumn, Shown(t.Key) + " takes no quoted value");
     const std::string_view v = t.Value;
     const int c = t.ValueColumn;
-    const auto small = [&](int64_t lo, int64_t hi) { return uint8_t(read.Integer(v, c, lo, hi, Shown(t.Key))); };
+    const auto small = [&](int64_t lo, int64_t hi) {
+      return uint8_t(read.Integer(v, c, lo, hi, Shown(t.Key)));
+    };
     switch (bit) {
-      case kPen: s.Pen = read.Colour(v, c); break;
-      case kPenLevel: s.PenLevel = small(0, 3); break;
-      case kPenWidth: s.PenWidth = small(1, 32); break;
-      case kPenStyle: s.PenStyle = small(0, 19); break;
-      case kArrows: s.Arrows = small(0, 255); break;
-      case kBrush: s.Brush = read.Colour(v, c); break;
-      case kBrushLevel: s.BrushLevel = small(0, 3); break;
-      case kBrushOn: s.BrushOn = small(0, 1) != 0; break;
-      case kFillStyle: s.FillStyle = small(0, 255); break;
-      case kFillSize: s.FillSize = small(0, 1); break;
-      case kRadius: s.Radius = small(0, 255); break;
-      case kStretch: s.Stretch = small(0, 1); break;
+      case kPen:
+        s.Pen = read.Colour(v, c);
+        break;
+      case kPenLevel:
+        s.PenLevel = small(0, 3);
+        break;
+      case kPenWidth:
+        s.PenWidth = small(1, 32);
+        break;
+      case kPenStyle:
+        s.PenStyle = small(0, 19);
+        break;
+      case kArrows:
+        s.Arrows = small(0, 255);
+        break;
+      case kBrush:
+        s.Brush = read.Colour(v, c);
+        break;
+      case kBrushLevel:
+        s.BrushLevel = small(0, 3);
+        break;
+      case kBrushOn:
+        s.BrushOn = small(0, 1) != 0;
+        break;
+      case kFillStyle:
+        s.FillStyle = small(0, 255);
+        break;
+      case kFillSize:
+        s.FillSize = small(0, 1);
+        break;
+      case kRadius:
+        s.Radius = small(0, 255);
+        break;
+      case kStretch:
+        s.Stretch = small(0, 1);
+        break;
       case kClip:
       case kSrc: {
         const std::vector<int32_t> r = read.Coordinates(v, c, 4, "a rectangle");
@@ -340,7 +403,8 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
 
 TScript ReadScript(std::string_view text) {
   if (text.size() > MaxScriptBytes)
-    throw EScriptError(1, 0, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MiB");
+    throw EScriptError(
+        1, 0, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MiB");
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
   TScript script;
   bool versioned = false;
@@ -358,9 +422,11 @@ TScript ReadScript(std::string_view text) {
     if (tokens.empty()) continue;
     if (!versioned) {
       const Token& head = tokens.front();
-      if (head.Key.empty() && head.Value == "corvex-script" && tokens.size() == 2 && tokens[1].Key.empty()) {
+      if (head.Key.empty() && head.Value == "corvex-script" && tokens.size() == 2 &&
+          tokens[1].Key.empty()) {
         if (tokens[1].Value != "1")
-          line.Fail(tokens[1].Column, "unsupported script version " + Shown(tokens[1].Value) + "; this reader knows 1");
+          line.Fail(tokens[1].Column, "unsupported script version " + Shown(tokens[1].Value) +
+                                          "; this reader knows 1");
         versioned = true;
         continue;
       }
@@ -370,7 +436,9 @@ TScript ReadScript(std::string_view text) {
     call.Line = number;
     script.Calls.push_back(std::move(call));
   }
-  if (!versioned) throw EScriptError(std::max(number, 1), 0, "the script does not begin with \"corvex-script 1\"");
+  if (!versioned)
+    throw EScriptError(std::max(number, 1), 0,
+                       "the script does not begin with \"corvex-script 1\"");
   return script;
 }
 

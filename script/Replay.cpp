@@ -23,7 +23,8 @@ TSettings CaptureSettings(const TCorvex& surface) {
   s.FillStyle = surface.FillStyle();
   s.FillSize = surface.FillSize == 1 ? 1 : 0;  // any other value draws as 0
   s.Stretch = surface.StretchMode != 0 ? 1 : 0;
-  if (surface.ClipRect() != Rect(0, 0, surface.Width(), surface.Height())) s.Clip = surface.ClipRect();
+  if (surface.ClipRect() != Rect(0, 0, surface.Width(), surface.Height()))
+    s.Clip = surface.ClipRect();
   return s;
 }
 
@@ -74,14 +75,29 @@ void RunCall(const TCall& call, TCorvex& s, const TCorvex* picture) {
   if (call.Kind == TCallKind::Clear) return DrawEmptySheet(s);
   ApplySettings(call.Settings, s);
   switch (call.Kind) {
-    case TCallKind::Clear: break;
-    case TCallKind::Dot: s.Dot(a[0], a[1]); break;
-    case TCallKind::Line: s.Line(a[0], a[1], a[2], a[3]); break;
-    case TCallKind::Ellipse: s.Ellipse(a[0], a[1], a[2], a[3]); break;
-    case TCallKind::Arc: s.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
-    case TCallKind::Rectangle: s.Rectangle(a[0], a[1], a[2], a[3], call.Settings.Radius); break;
-    case TCallKind::FloodFill: s.FloodFill(a[0], a[1]); break;
-    case TCallKind::Polygon: s.Polygon(call.Points); break;
+    case TCallKind::Clear:
+      break;
+    case TCallKind::Dot:
+      s.Dot(a[0], a[1]);
+      break;
+    case TCallKind::Line:
+      s.Line(a[0], a[1], a[2], a[3]);
+      break;
+    case TCallKind::Ellipse:
+      s.Ellipse(a[0], a[1], a[2], a[3]);
+      break;
+    case TCallKind::Arc:
+      s.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+      break;
+    case TCallKind::Rectangle:
+      s.Rectangle(a[0], a[1], a[2], a[3], call.Settings.Radius);
+      break;
+    case TCallKind::FloodFill:
+      s.FloodFill(a[0], a[1]);
+      break;
+    case TCallKind::Polygon:
+      s.Polygon(call.Points);
+      break;
     case TCallKind::Picture:
       if (!picture) throw Exception("a picture call without its picture");
       s.PutPicture(Rect(a[0], a[1], a[2], a[3]), *picture,
@@ -132,11 +148,12 @@ void TRecorder::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void TRecorder::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  Run(Made(TCallKind::Ellipse, FSurface, {x1, y1, x2, y2}), [&] { FSurface.Ellipse(x1, y1, x2, y2); });
+  Run(Made(TCallKind::Ellipse, FSurface, {x1, y1, x2, y2}),
+      [&] { FSurface.Ellipse(x1, y1, x2, y2); });
 }
 
-void TRecorder::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
-                    int32_t y4) {
+void TRecorder::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                    int32_t x4, int32_t y4) {
   Run(Made(TCallKind::Arc, FSurface, {x1, y1, x2, y2, x3, y3, x4, y4}),
       [&] { FSurface.Arc(x1, y1, x2, y2, x3, y3, x4, y4); });
 }
@@ -182,13 +199,15 @@ class PictureSource {
 
   const TCorvex& For(const TCall& call) {
     // As the reader demands, also of a call built in code.
-    if (call.File.empty() && (!call.Src || call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide ||
-                              call.Src->Bottom < 1 || call.Src->Bottom > MaxBlankPictureSide))
-      throw EScriptError(call.Line, 0, "a picture without a file needs a \"src\" reaching 1.." +
-                                           std::to_string(MaxBlankPictureSide) + " pixels right and down");
-    const std::string key = call.File.empty()
-                                ? "blank " + std::to_string(call.Src->Right) + "x" + std::to_string(call.Src->Bottom)
-                                : call.File + "\n" + call.Sha256;
+    if (call.File.empty() &&
+        (!call.Src || call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide ||
+         call.Src->Bottom < 1 || call.Src->Bottom > MaxBlankPictureSide))
+      throw EScriptError(call.Line, 0,
+                         "a picture without a file needs a \"src\" reaching 1.." +
+                             std::to_string(MaxBlankPictureSide) + " pixels right and down");
+    const std::string key = call.File.empty() ? "blank " + std::to_string(call.Src->Right) + "x" +
+                                                    std::to_string(call.Src->Bottom)
+                                              : call.File + "\n" + call.Sha256;
     if (FPicture && key == FKey) return *FPicture;
     FPicture.reset();
     auto picture = std::make_unique<TCorvex>();
@@ -215,9 +234,11 @@ class PictureSource {
     try {
       sha = FileSha256(path);
     } catch (const std::exception& e) {
-      throw EScriptError(call.Line, 0, "cannot read the picture file " + Quote(call.File) + ": " + e.what());
+      throw EScriptError(call.Line, 0,
+                         "cannot read the picture file " + Quote(call.File) + ": " + e.what());
     }
-    if (sha != call.Sha256) throw EScriptError(call.Line, 0, "a picture file whose SHA-256 differs");
+    if (sha != call.Sha256)
+      throw EScriptError(call.Line, 0, "a picture file whose SHA-256 differs");
     try {
       FOptions.LoadPicture(picture, path);
     } catch (const std::exception& e) {
@@ -243,11 +264,14 @@ void Replay(const TScript& script, TCorvex& surface, const TReplayOptions& optio
       raised = e.what();
       if (!call.Raises) throw EScriptError(call.Line, 0, "the call raised " + Quote(raised));
       if (raised != *call.Raises)
-        throw EScriptError(call.Line, 0, "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");
+        throw EScriptError(
+            call.Line, 0,
+            "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");
       continue;
     }
     if (call.Raises)
-      throw EScriptError(call.Line, 0, "the call did not raise " + Quote(*call.Raises) + " as recorded");
+      throw EScriptError(call.Line, 0,
+                         "the call did not raise " + Quote(*call.Raises) + " as recorded");
   }
 }
 

@@ -34,7 +34,17 @@ inline constexpr std::string_view VersionLine = "corvex-script 1";
 
 // The calls, each named in the script by its word: "clear", "dot", "line",
 // "ellipse", "arc", "rectangle", "floodfill", "polygon", "picture".
-enum class TCallKind : uint8_t { Clear, Dot, Line, Ellipse, Arc, Rectangle, FloodFill, Polygon, Picture };
+enum class TCallKind : uint8_t {
+  Clear,
+  Dot,
+  Line,
+  Ellipse,
+  Arc,
+  Rectangle,
+  FloodFill,
+  Polygon,
+  Picture
+};
 
 // The settings a call runs under. Colours are pixel words $00RRGGBB with
 // their two low bits clear; the level is kept apart, as the exerciser sets
@@ -51,7 +61,7 @@ struct TSettings {
   uint8_t FillStyle = 0;
   uint8_t FillSize = 0;  // 0 or 1
   uint8_t Radius = 0;
-  uint8_t Stretch = 0;   // 0 "full source", 1 "full dest"
+  uint8_t Stretch = 0;        // 0 "full source", 1 "full dest"
   std::optional<TRect> Clip;  // none: the whole surface
   friend bool operator==(const TSettings&, const TSettings&) = default;
 };

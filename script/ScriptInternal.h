@@ -9,9 +9,21 @@ namespace script {
 
 // The settings as bits, and which calls read them.
 enum Setting : uint16_t {
-  kPen = 1 << 0, kPenLevel = 1 << 1, kPenWidth = 1 << 2, kPenStyle = 1 << 3, kArrows = 1 << 4,
-  kBrush = 1 << 5, kBrushLevel = 1 << 6, kBrushOn = 1 << 7, kFillStyle = 1 << 8, kFillSize = 1 << 9,
-  kRadius = 1 << 10, kStretch = 1 << 11, kClip = 1 << 12, kFile = 1 << 13, kSha = 1 << 14,
+  kPen = 1 << 0,
+  kPenLevel = 1 << 1,
+  kPenWidth = 1 << 2,
+  kPenStyle = 1 << 3,
+  kArrows = 1 << 4,
+  kBrush = 1 << 5,
+  kBrushLevel = 1 << 6,
+  kBrushOn = 1 << 7,
+  kFillStyle = 1 << 8,
+  kFillSize = 1 << 9,
+  kRadius = 1 << 10,
+  kStretch = 1 << 11,
+  kClip = 1 << 12,
+  kFile = 1 << 13,
+  kSha = 1 << 14,
   kSrc = 1 << 15,
 };
 inline constexpr uint16_t kPenAll = kPen | kPenLevel | kPenWidth;

@@ -14,10 +14,14 @@ struct CallName {
   int Coordinates;
 };
 constexpr CallName kCalls[] = {
-    {TCallKind::Clear, "clear", 0},         {TCallKind::Dot, "dot", 2},
-    {TCallKind::Line, "line", 4},           {TCallKind::Ellipse, "ellipse", 4},
-    {TCallKind::Arc, "arc", 8},             {TCallKind::Rectangle, "rectangle", 4},
-    {TCallKind::FloodFill, "floodfill", 2}, {TCallKind::Polygon, "polygon", 0},
+    {TCallKind::Clear, "clear", 0},
+    {TCallKind::Dot, "dot", 2},
+    {TCallKind::Line, "line", 4},
+    {TCallKind::Ellipse, "ellipse", 4},
+    {TCallKind::Arc, "arc", 8},
+    {TCallKind::Rectangle, "rectangle", 4},
+    {TCallKind::FloodFill, "floodfill", 2},
+    {TCallKind::Polygon, "polygon", 0},
     {TCallKind::Picture, "picture", 4},
 };
 
@@ -76,7 +80,8 @@ std::optional<TCallKind> CallKindOf(std::string_view word) {
 
 std::string WriteCall(const TCall& call) {
   std::string out(CallWord(call.Kind));
-  for (int i = 0; i < CoordinateCount(call.Kind); ++i) out += " " + std::to_string(call.Args[size_t(i)]);
+  for (int i = 0; i < CoordinateCount(call.Kind); ++i)
+    out += " " + std::to_string(call.Args[size_t(i)]);
   for (const TPoint& p : call.Points) out += " " + Numbers({p.X, p.Y});
 
   uint16_t reads = SettingsRead(call.Kind);

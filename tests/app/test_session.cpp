@@ -12,7 +12,9 @@ namespace exerciser_test {
 namespace {
 
 void Undo(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Z, Qt::ControlModifier); }
-void RedoShiftZ(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+void RedoShiftZ(TForm1* f) {
+  QTest::keyClick(f->Widget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
 void RedoY(TForm1* f) { QTest::keyClick(f->Widget(), Qt::Key_Y, Qt::ControlModifier); }
 
 // The script of the session, replayed headless on a new empty sheet.
@@ -50,14 +52,33 @@ TEST_F(Session, UndoGivesBackTheExactEarlierSurfaceAfterEveryKindOfChangeAndRedo
   };
   const auto none = [] {};
   const Change changes[] = {
-      {"dot", [this] { PressTool(ToolDot); ClickUp(Form->penwidthUD, 6); },
-       [this] { Down(200, 200); Up(200, 200); }},
+      {"dot",
+       [this] {
+         PressTool(ToolDot);
+         ClickUp(Form->penwidthUD, 6);
+       },
+       [this] {
+         Down(200, 200);
+         Up(200, 200);
+       }},
       {"line", none, [this] { Drag(20, 20, 300, 200); }},
-      {"ellipse", [this] { PressTool(ToolEllipse); PickColour(Form->kwo7ColorPicker2, 9); },
+      {"ellipse",
+       [this] {
+         PressTool(ToolEllipse);
+         PickColour(Form->kwo7ColorPicker2, 9);
+       },
        [this] { Drag(100, 100, 400, 300); }},
-      {"rectangle", [this] { PressTool(ToolRectangle); ClickUp(Form->radiusUD, 20); },
+      {"rectangle",
+       [this] {
+         PressTool(ToolRectangle);
+         ClickUp(Form->radiusUD, 20);
+       },
        [this] { Drag(50, 60, 350, 260); }},
-      {"arc", [this] { PressTool(ToolArc); ClickBox(Form->arr2check); },
+      {"arc",
+       [this] {
+         PressTool(ToolArc);
+         ClickBox(Form->arr2check);
+       },
        [this] {
          Drag(100, 100, 400, 300);
          Move(400, 150);
@@ -66,8 +87,15 @@ TEST_F(Session, UndoGivesBackTheExactEarlierSurfaceAfterEveryKindOfChangeAndRedo
          Move(200, 100);
          Up(200, 100);
        }},
-      {"flood fill", [this] { PressTool(ToolFloodFill); ClickUp(Form->fillstyleUD, 7); },
-       [this] { Down(300, 300); Up(300, 300); }},
+      {"flood fill",
+       [this] {
+         PressTool(ToolFloodFill);
+         ClickUp(Form->fillstyleUD, 7);
+       },
+       [this] {
+         Down(300, 300);
+         Up(300, 300);
+       }},
       {"clear", none, [this] { PressTool(ToolClear); }},
       {"polygon button", none, [this] { PressTool(ToolPolygon); }},
       {"polygon point drag", [this] { PressTool(ToolPolygon); },
@@ -152,7 +180,10 @@ TEST_F(Session, CtrlZDuringADragDoesNothingAndTheClipToolIsNoStep) {
 TEST_F(Session, TheRecordFileFollowsEveryStepUndoAndRedo) {
   const std::string record = folder.File("session.cvx");
   C().Session.StartRecording(record);
-  const auto file = [&] { const auto b = ReadFile(record); return std::string(b.begin(), b.end()); };
+  const auto file = [&] {
+    const auto b = ReadFile(record);
+    return std::string(b.begin(), b.end());
+  };
   EXPECT_EQ(file(), C().Session.ScriptText());
   EXPECT_EQ(file(), "corvex-script 1\nline 10 480 590 30\n");
   PressTool(ToolEllipse);
@@ -179,7 +210,8 @@ TEST_F(Session, TheRecordFileFollowsEveryStepUndoAndRedo) {
 TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNothing) {
   const std::string good = folder.File("good.cvx");
   std::ofstream(good) << "corvex-script 1\nellipse 50 50 250 200 brush=#00FF00\n"
-                      << "picture 300 50 500 200 file=\"pic.bmp\" sha256=" << script::FileSha256(folder.File("pic.bmp"))
+                      << "picture 300 50 500 200 file=\"pic.bmp\" sha256="
+                      << script::FileSha256(folder.File("pic.bmp"))
                       << "\nfloodfill 100 100 brush=#FF0000 fillstyle=3\n";
   PressTool(ToolClear);
   Undo(Form);
@@ -211,32 +243,58 @@ class SeededSession : public Session {
   void Gesture() {
     const int pick = U(0, 99);
     if (pick < 12) {
-      static const int kTools[] = {ToolClear, ToolClipRect, ToolDot, ToolLine, ToolEllipse, ToolArc,
-                                   ToolRectangle, ToolFloodFill, ToolPolygon, ToolPicture};
+      static const int kTools[] = {ToolClear,   ToolClipRect, ToolDot,       ToolLine,
+                                   ToolEllipse, ToolArc,      ToolRectangle, ToolFloodFill,
+                                   ToolPolygon, ToolPicture};
       const int tool = kTools[U(0, 9) == 0 ? 0 : U(1, 9)];
       if (tool == ToolPicture) {
         static const char* const kFiles[] = {"pic.bmp", "pic.bmp", "wide.bmp", "garbage.bmp"};
-        if (U(0, 4) == 0) CancelNextDialog(); else AcceptNextDialogWith(folder.File(kFiles[U(0, 3)]));
+        if (U(0, 4) == 0)
+          CancelNextDialog();
+        else
+          AcceptNextDialogWith(folder.File(kFiles[U(0, 3)]));
       }
       PressTool(tool);
     } else if (pick < 30) {
       switch (U(0, 8)) {
-        case 0: ClickUp(Form->penwidthUD, U(1, 6)); break;
-        case 1: ClickDown(Form->penwidthUD, U(1, 6)); break;
-        case 2: ClickUp(Form->penstyleUD, U(1, 5)); break;
-        case 3: ClickUp(Form->penlevelUD); break;
-        case 4: ClickDown(Form->brushlevelUD); break;
-        case 5: ClickUp(Form->fillstyleUD, U(1, 4)); break;
-        case 6: ClickBox(U(0, 2) == 0 ? Form->brushcheck : U(0, 1) ? Form->arr1check : Form->arr2check); break;
-        case 7: ClickItem(U(0, 1) ? Form->fillpatgroup : Form->stretchgroup, U(0, 1)); break;
-        default: PickColour(U(0, 1) ? Form->kwo7ColorPicker1 : Form->kwo7ColorPicker2, U(0, 63));
+        case 0:
+          ClickUp(Form->penwidthUD, U(1, 6));
+          break;
+        case 1:
+          ClickDown(Form->penwidthUD, U(1, 6));
+          break;
+        case 2:
+          ClickUp(Form->penstyleUD, U(1, 5));
+          break;
+        case 3:
+          ClickUp(Form->penlevelUD);
+          break;
+        case 4:
+          ClickDown(Form->brushlevelUD);
+          break;
+        case 5:
+          ClickUp(Form->fillstyleUD, U(1, 4));
+          break;
+        case 6:
+          ClickBox(U(0, 2) == 0 ? Form->brushcheck : U(0, 1) ? Form->arr1check : Form->arr2check);
+          break;
+        case 7:
+          ClickItem(U(0, 1) ? Form->fillpatgroup : Form->stretchgroup, U(0, 1));
+          break;
+        default:
+          PickColour(U(0, 1) ? Form->kwo7ColorPicker1 : Form->kwo7ColorPicker2, U(0, 63));
       }
     } else if (pick < 36) {
-      if (U(0, 2) == 0) RedoY(Form); else Undo(Form);
+      if (U(0, 2) == 0)
+        RedoY(Form);
+      else
+        Undo(Form);
     } else {
       // Press, a few moves (Shift now and then), release.
       const Qt::KeyboardModifiers mods = U(0, 3) == 0 ? Qt::ShiftModifier : Qt::NoModifier;
-      QPoint p = U(0, 3) == 0 ? QPoint(C().PolyPoints[size_t(U(0, 15))].X, C().PolyPoints[size_t(U(0, 15))].Y) : Area();
+      QPoint p = U(0, 3) == 0 ? QPoint(C().PolyPoints[size_t(U(0, 15))].X,
+                                       C().PolyPoints[size_t(U(0, 15))].Y)
+                              : Area();
       if (U(0, 5) == 0) p = QPoint(C().ClipArea.Left, C().ClipArea.Top);
       Move(p.x(), p.y(), mods);
       Down(p.x(), p.y(), mods);
@@ -271,8 +329,8 @@ TEST_F(SeededSession, RecordedThenReplayedHeadlessGivesTheSameDrawingWordForWord
     pictures += c.Kind == script::TCallKind::Picture;
   }
   EXPECT_GT(pictures, 0);
-  std::printf("[session] %zu calls, %d pictures, %d raised, %zu undo steps, %zu reports\n", s.Calls.size(),
-              pictures, raises, C().Session.UndoSteps(), Reports.size());
+  std::printf("[session] %zu calls, %d pictures, %d raised, %zu undo steps, %zu reports\n",
+              s.Calls.size(), pictures, raises, C().Session.UndoSteps(), Reports.size());
   const auto replayed = ReplayedHeadless(text);
   EXPECT_EQ(CountDifferences(*replayed, Work()), 0);
 }

@@ -9,7 +9,8 @@
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvex-script-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "corvex-script-XXXXXX").string();
     Path = mkdtemp(pattern.data());
   }
   ~ScratchFolder() {

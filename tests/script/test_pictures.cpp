@@ -28,12 +28,14 @@ class PictureScript : public ::testing::Test {
   void SetUp() override {
     TBitmap picture(7, 5);
     for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 7; ++x) picture.ScanLine(y)[x] = uint32_t(x * 0x200000 + y * 0x3000 + x * y);
+      for (int x = 0; x < 7; ++x)
+        picture.ScanLine(y)[x] = uint32_t(x * 0x200000 + y * 0x3000 + x * y);
     picture.SaveToFile(folder.File("pic.bmp"));
     sha = script::FileSha256(folder.File("pic.bmp"));
   }
   std::string Line(const std::string& file, const std::string& digest) const {
-    return "corvex-script 1\npicture 10 5 80 40 stretch=1 file=\"" + file + "\" sha256=" + digest + "\n";
+    return "corvex-script 1\npicture 10 5 80 40 stretch=1 file=\"" + file + "\" sha256=" + digest +
+           "\n";
   }
   ScratchFolder folder;
   std::string sha;
@@ -50,7 +52,8 @@ TEST_F(PictureScript, CopiesTheFileBesideTheScriptAsThePictureToolDoes) {
   auto replayed = Sheet(90, 50);
   script::Replay(script::ReadScript(Line("pic.bmp", sha)), *replayed, Options(folder));
   for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 90; ++x) ASSERT_EQ(replayed->GetPixel(x, y), direct->GetPixel(x, y)) << x << "," << y;
+    for (int x = 0; x < 90; ++x)
+      ASSERT_EQ(replayed->GetPixel(x, y), direct->GetPixel(x, y)) << x << "," << y;
 }
 
 TEST_F(PictureScript, RefusesAMissingChangedOrUnreadableFileAtItsLine) {
@@ -87,7 +90,8 @@ TEST_F(PictureScript, TheRecorderNamesTheFileAndItsChecksum) {
   picture.UpdateScanInfo();
   script::TRecorder rec(*s);
   rec.PutPicture(Rect(0, 0, 90, 50), picture, Rect(0, 0, 7, 5), "pic.bmp", sha);
-  EXPECT_EQ(script::WriteCall(rec.Script().Calls[0]), "picture 0 0 90 50 file=\"pic.bmp\" sha256=" + sha);
+  EXPECT_EQ(script::WriteCall(rec.Script().Calls[0]),
+            "picture 0 0 90 50 file=\"pic.bmp\" sha256=" + sha);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::string Quote(const std::string& s) {
 }
 
 // Runs `program` with no display of any kind.
-Outcome RunProgram(const ScratchFolder& folder, const std::string& program, const std::vector<std::string>& args) {
+Outcome RunProgram(const ScratchFolder& folder, const std::string& program,
+                   const std::vector<std::string>& args) {
   std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
   command += " >" + Quote(folder.File("stdout")) + " 2>" + Quote(folder.File("stderr"));
@@ -65,7 +66,8 @@ TEST(Render, WritesTheDrawingAsABmpWhoseChecksumItPrintsWithSha256) {
   ASSERT_EQ(written.Width(), 601);
   ASSERT_EQ(written.Height(), 501);
   for (int y = 0; y < 501; ++y)
-    for (int x = 0; x < 601; ++x) ASSERT_EQ(written.ScanLine(y)[x], expected.GetPixel(x, y)) << x << "," << y;
+    for (int x = 0; x < 601; ++x)
+      ASSERT_EQ(written.ScanLine(y)[x], expected.GetPixel(x, y)) << x << "," << y;
 
   const Outcome sum = Render(f, {"--sha256", script});
   EXPECT_EQ(sum.status, 0);
@@ -92,10 +94,12 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
     std::vector<std::string> args;
     std::string message;  // a part of what it prints
   };
-  const std::string typo = f.Write("typo.cvx", std::string(kDrawing) + "\n\n\n\n\n\n\nelipse 1 2 3 4\n");
+  const std::string typo =
+      f.Write("typo.cvx", std::string(kDrawing) + "\n\n\n\n\n\n\nelipse 1 2 3 4\n");
   const std::string late = f.Write("late.cvx", std::string(kDrawing) + "line 0 0 90000 0\n");
-  const std::string changed = f.Write("changed.cvx", "corvex-script 1\npicture 0 0 9 9 file=\"good.cvx\" sha256=" +
-                                                         std::string(64, 'a') + "\n");
+  const std::string changed = f.Write(
+      "changed.cvx",
+      "corvex-script 1\npicture 0 0 9 9 file=\"good.cvx\" sha256=" + std::string(64, 'a') + "\n");
   const std::string out = f.File("out.bmp");
   const Case cases[] = {
       {{typo, out}, "typo.cvx: line 12: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},

@@ -33,7 +33,8 @@ long long Differences(const TBitmap& a, const TBitmap& b) {
 
 TEST(EmptySheet, IsPaleYellowAtLevelThreeWithAGreyGridEveryTwentyPixels) {
   auto s = Sheet(45, 23);
-  const uint32_t sheet = ColorToPixel(script::SheetColor), grid = ColorToPixel(script::GridColor) | 3;
+  const uint32_t sheet = ColorToPixel(script::SheetColor),
+                 grid = ColorToPixel(script::GridColor) | 3;
   EXPECT_EQ(sheet & 3, 3u);
   const std::string expected = Rows({
       "#####################",  // row 0, columns 0..20
@@ -41,12 +42,12 @@ TEST(EmptySheet, IsPaleYellowAtLevelThreeWithAGreyGridEveryTwentyPixels) {
   });
   EXPECT_EQ(AsciiPicture(*s, 0, 0, 21, 2, {{sheet, '.'}, {grid, '#'}}), expected);
   EXPECT_EQ(AsciiPicture(*s, 38, 18, 7, 5, {{sheet, '.'}, {grid, '#'}}), Rows({
-                                                                            "..#....",
-                                                                            "..#....",
-                                                                            "#######",
-                                                                            "..#....",
-                                                                            "..#....",
-                                                                        }));
+                                                                             "..#....",
+                                                                             "..#....",
+                                                                             "#######",
+                                                                             "..#....",
+                                                                             "..#....",
+                                                                         }));
   EXPECT_EQ(s->ClipRect(), Rect(0, 0, 45, 23));
 }
 
@@ -61,12 +62,24 @@ class SeededCalls {
     const int x = U(-20, 140), y = U(-20, 100);
     try {
       switch (U(0, 9)) {
-        case 0: rec.Dot(x, y); break;
-        case 1: rec.Line(x, y, U(-20, 140), U(-20, 100)); break;
-        case 2: rec.Ellipse(x, y, U(-20, 140), U(-20, 100)); break;
-        case 3: rec.Arc(x, y, U(-20, 140), U(-20, 100), U(0, 120), U(0, 80), U(0, 120), U(0, 80)); break;
-        case 4: rec.Rectangle(x, y, U(-20, 140), U(-20, 100), U(0, 25)); break;
-        case 5: rec.FloodFill(U(0, 119), U(0, 79)); break;
+        case 0:
+          rec.Dot(x, y);
+          break;
+        case 1:
+          rec.Line(x, y, U(-20, 140), U(-20, 100));
+          break;
+        case 2:
+          rec.Ellipse(x, y, U(-20, 140), U(-20, 100));
+          break;
+        case 3:
+          rec.Arc(x, y, U(-20, 140), U(-20, 100), U(0, 120), U(0, 80), U(0, 120), U(0, 80));
+          break;
+        case 4:
+          rec.Rectangle(x, y, U(-20, 140), U(-20, 100), U(0, 25));
+          break;
+        case 5:
+          rec.FloodFill(U(0, 119), U(0, 79));
+          break;
         case 6: {
           std::vector<TPoint> points(size_t(U(3, 12)));
           for (TPoint& p : points) p = Point(U(-10, 130), U(-10, 90));
@@ -76,11 +89,18 @@ class SeededCalls {
         case 7: {
           TCorvex blank;  // black, as a picture that came from no file
           s.StretchMode = uint8_t(U(0, 1));
-          rec.PutPicture(Rect(U(0, 60), U(0, 40), U(61, 120), U(41, 80)), blank, Rect(0, 0, 10, 10), "", "");
+          rec.PutPicture(Rect(U(0, 60), U(0, 40), U(61, 120), U(41, 80)), blank, Rect(0, 0, 10, 10),
+                         "", "");
           break;
         }
-        case 8: rec.Line(U(0, 50), 0, 40000 + U(0, 9), 0); break;  // raises when a stamp leaves 16 bits
-        default: if (U(0, 3) == 0) rec.Clear(); else rec.Dot(x, y);
+        case 8:
+          rec.Line(U(0, 50), 0, 40000 + U(0, 9), 0);
+          break;  // raises when a stamp leaves 16 bits
+        default:
+          if (U(0, 3) == 0)
+            rec.Clear();
+          else
+            rec.Dot(x, y);
       }
     } catch (const Exception&) {
       ++Raised;
@@ -131,8 +151,9 @@ TEST(Replay, ExpectsARecordedErrorAgainAndKeepsWhatTheCallDrewBeforeIt) {
   } catch (const ERangeError&) {
   }
   auto replayed = Sheet(60, 20);
-  script::Replay(script::ReadScript("corvex-script 1\nline 0 10 40000 10 raises=\"Range check error\"\n"),
-                 *replayed);
+  script::Replay(
+      script::ReadScript("corvex-script 1\nline 0 10 40000 10 raises=\"Range check error\"\n"),
+      *replayed);
   EXPECT_EQ(Differences(*direct, *replayed), 0);
   EXPECT_NE(replayed->GetPixel(59, 10), ColorToPixel(script::SheetColor));
 }
@@ -143,12 +164,14 @@ TEST(Replay, StopsAtTheLineThatFailsOrDoesNotFailAsRecorded) {
     const char* message;
   };
   const Case cases[] = {
-      {"corvex-script 1\ndot 1 1\n\nline 0 10 40000 10\ndot 2 2\n", "line 4: the call raised \"Range check error\""},
+      {"corvex-script 1\ndot 1 1\n\nline 0 10 40000 10\ndot 2 2\n",
+       "line 4: the call raised \"Range check error\""},
       {"corvex-script 1\ndot 1 1 raises=\"Range check error\"\n",
        "line 2: the call did not raise \"Range check error\" as recorded"},
       {"corvex-script 1\ndot 40000 1 raises=\"Overflow\"\n",
        "line 2: the call raised \"Range check error\", not \"Overflow\" as recorded"},
-      {"corvex-script 1\npicture 0 0 9 9 file=\"a.bmp\" sha256=0000000000000000000000000000000000000000000000000000000000000000\n",
+      {"corvex-script 1\npicture 0 0 9 9 file=\"a.bmp\" "
+       "sha256=0000000000000000000000000000000000000000000000000000000000000000\n",
        "line 2: this replay cannot load picture files (no picture loader)"},
   };
   for (const Case& c : cases) {
@@ -168,7 +191,8 @@ TEST(Replay, StopsAtTheLineThatFailsOrDoesNotFailAsRecorded) {
 }
 
 TEST(Replay, ALineStandsAloneWhateverTheSurfaceHeldBefore) {
-  const script::TScript s = script::ReadScript("corvex-script 1\nline 2 2 50 15 penwidth=3 penstyle=2\n");
+  const script::TScript s =
+      script::ReadScript("corvex-script 1\nline 2 2 50 15 penwidth=3 penstyle=2\n");
   auto plain = Sheet(60, 20);
   script::Replay(s, *plain);
   auto busy = Sheet(60, 20);
