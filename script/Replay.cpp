@@ -108,18 +108,24 @@ void RunCall(const TCall& call, TCorvex& s, const TCorvex* picture) {
 
 // --- Recording ----------------------------------------------------------------------
 
+void TRecorder::Keep(const TCall& call) {
+  if (OnCall) {
+    OnCall(call);
+  } else {
+    FScript.Calls.push_back(call);
+  }
+}
+
 template <class Draw>
 void TRecorder::Run(TCall call, Draw draw) {
   try {
     draw();
   } catch (const std::exception& e) {
     call.Raises = e.what();
-    FScript.Calls.push_back(call);
-    if (OnCall) OnCall(call);
+    Keep(call);
     throw;
   }
-  FScript.Calls.push_back(call);
-  if (OnCall) OnCall(call);
+  Keep(call);
 }
 
 namespace {

@@ -157,11 +157,14 @@ class TRecorder {
   void PutPicture(const TRect& Dest, const TCorvex& Picture, const TRect& Src,
                   const std::string& file, const std::string& sha256);
 
+  // The calls recorded so far, unless OnCall takes them.
   const TScript& Script() const { return FScript; }
-  // Called with every call as it is recorded, after it ran (or raised).
+  // When set, called with every call as it is recorded, after it ran (or
+  // raised), instead of keeping it in Script().
   std::function<void(const TCall&)> OnCall;
 
  private:
+  void Keep(const TCall& call);
   template <class Draw>
   void Run(TCall call, Draw draw);
 
