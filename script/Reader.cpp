@@ -263,20 +263,10 @@ uint16_t SettingsRead(TCallKind kind) {
 
 namespace {
 
-TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
-  const CallReader read(line);
-  const Token& head = tokens.front();
-  if (!head.Key.empty()) line.Fail(head.Column, "a line begins with its call, not with a setting");
-  TCall call;
-  const std::optional<TCallKind> kind = CallKindOf(head.Value);
-  if (!kind) line.Fail(head.Column, "unknown call " + Shown(head.Value));
-  call.Kind = *kind;
+// The coordinates: every bare word after the call.
+void ReadCoordinates(const LineReader& line, const CallReader& read, const Token& head,
+                     const std::vector<const Token*>& bare, TCall& call) {
   const std::string word(CallWord(call.Kind));
-
-  // The coordinates: every bare word after the call.
-  std::vector<const Token*> bare;
-  for (size_t i = 1; i < tokens.size(); ++i)
-    if (tokens[i].Key.empty()) bare.push_back(&tokens[i]);
   if (call.Kind == TCallKind::Polygon) {
     if (bare.empty()) line.Fail(head.Column, "polygon needs its points, as X,Y");
     if (bare.size() > MaxPolygonPoints)
@@ -286,116 +276,138 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
       const std::vector<int32_t> p = read.Coordinates(t->Value, t->Column, 2, "a point");
       call.Points.push_back(Point(p[0], p[1]));
     }
-  } else {
-    const size_t want = size_t(CoordinateCount(call.Kind));
-    if (bare.size() != want) {
-      const int column = bare.size() > want ? bare[want]->Column : head.Column;
-      line.Fail(column, word + " takes " + std::to_string(want) + " coordinates, not " +
-                            std::to_string(bare.size()));
-    }
-    for (size_t i = 0; i < want; ++i)
-      call.Args[i] = read.Coordinate(bare[i]->Value, bare[i]->Column);
+    return;
   }
+  const size_t want = size_t(CoordinateCount(call.Kind));
+  if (bare.size() != want) {
+    const int column = bare.size() > want ? bare[want]->Column : head.Column;
+    line.Fail(column, word + " takes " + std::to_string(want) + " coordinates, not " +
+                          std::to_string(bare.size()));
+  }
+  for (size_t i = 0; i < want; ++i) call.Args[i] = read.Coordinate(bare[i]->Value, bare[i]->Column);
+}
 
-  // The settings.
-  const uint16_t allowed = SettingsRead(call.Kind);
+// One name=value: known, read by this call, given once, in its range.
+void ReadSetting(const LineReader& line, const CallReader& read, const Token& t, uint16_t& seen,
+                 TCall& call) {
+  const std::string word(CallWord(call.Kind));
+  TSettings& s = call.Settings;
+  uint16_t bit = 0;
+  for (const auto& n : kSettingNames)
+    if (t.Key == n.Name) bit = n.Bit;
+  if (bit == 0) line.Fail(t.Column, "unknown setting " + Shown(t.Key));
+  if (!(SettingsRead(call.Kind) & bit)) line.Fail(t.Column, word + " does not use " + Shown(t.Key));
+  if (seen & bit) line.Fail(t.Column, "the setting " + Shown(t.Key) + " is given twice");
+  seen |= bit;
+  if (t.Quoted && bit != kFile) line.Fail(t.ValueColumn, Shown(t.Key) + " takes no quoted value");
+  const std::string_view v = t.Value;
+  const int c = t.ValueColumn;
+  const auto small = [&](int64_t lo, int64_t hi) {
+    return uint8_t(read.Integer(v, c, lo, hi, Shown(t.Key)));
+  };
+  switch (bit) {
+    case kPen:
+      s.Pen = read.Colour(v, c);
+      break;
+    case kPenLevel:
+      s.PenLevel = small(0, 3);
+      break;
+    case kPenWidth:
+      s.PenWidth = small(1, 32);
+      break;
+    case kPenStyle:
+      s.PenStyle = small(0, 19);
+      break;
+    case kArrows:
+      s.Arrows = small(0, 255);
+      break;
+    case kBrush:
+      s.Brush = read.Colour(v, c);
+      break;
+    case kBrushLevel:
+      s.BrushLevel = small(0, 3);
+      break;
+    case kBrushOn:
+      s.BrushOn = small(0, 1) != 0;
+      break;
+    case kFillStyle:
+      s.FillStyle = small(0, 255);
+      break;
+    case kFillSize:
+      s.FillSize = small(0, 1);
+      break;
+    case kRadius:
+      s.Radius = small(0, 255);
+      break;
+    case kStretch:
+      s.Stretch = small(0, 1);
+      break;
+    case kClip:
+    case kSrc: {
+      const std::vector<int32_t> r = read.Coordinates(v, c, 4, "a rectangle");
+      (bit == kClip ? s.Clip : call.Src) = Rect(r[0], r[1], r[2], r[3]);
+      break;
+    }
+    case kFile:
+      if (!t.Quoted) line.Fail(c, "\"file\" takes the file's name in quotes");
+      if (v.empty()) line.Fail(c, "\"file\" names no file");
+      call.File = t.Value;
+      break;
+    case kSha: {
+      bool ok = v.size() == 64;
+      for (char ch : v) ok = ok && HexDigit(ch) >= 0;
+      if (!ok) line.Fail(c, "\"sha256\" is 64 hexadecimal digits, not " + Shown(v));
+      for (char ch : v) call.Sha256 += char(ch >= 'A' && ch <= 'F' ? ch - 'A' + 'a' : ch);
+      break;
+    }
+  }
+}
+
+// A picture names its file with the file's checksum, or comes from no file.
+void CheckPicture(const LineReader& line, const Token& head, const TCall& call) {
+  if (!call.File.empty() && call.Sha256.empty())
+    line.Fail(head.Column, "a picture file needs its \"sha256\"");
+  if (call.File.empty() && !call.Sha256.empty())
+    line.Fail(head.Column, "\"sha256\" without the picture's \"file\"");
+  if (call.File.empty()) {
+    // A picture that came from no file: black, as large as src reaches.
+    if (!call.Src) line.Fail(head.Column, "a picture without a \"file\" needs its \"src\"");
+    if (call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide || call.Src->Bottom < 1 ||
+        call.Src->Bottom > MaxBlankPictureSide)
+      line.Fail(head.Column, "the \"src\" of a picture without a file must reach 1.." +
+                                 std::to_string(MaxBlankPictureSide) + " pixels right and down");
+  }
+}
+
+TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
+  const CallReader read(line);
+  const Token& head = tokens.front();
+  if (!head.Key.empty()) line.Fail(head.Column, "a line begins with its call, not with a setting");
+  TCall call;
+  const std::optional<TCallKind> kind = CallKindOf(head.Value);
+  if (!kind) line.Fail(head.Column, "unknown call " + Shown(head.Value));
+  call.Kind = *kind;
+
+  std::vector<const Token*> bare;
+  for (size_t i = 1; i < tokens.size(); ++i)
+    if (tokens[i].Key.empty()) bare.push_back(&tokens[i]);
+  ReadCoordinates(line, read, head, bare, call);
+
   uint16_t seen = 0;
   bool seenRaises = false;
-  TSettings& s = call.Settings;
   for (size_t i = 1; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     if (t.Key.empty()) continue;
-    if (t.Key == "raises") {
-      if (seenRaises) line.Fail(t.Column, "the setting \"raises\" is given twice");
-      seenRaises = true;
-      if (!t.Quoted) line.Fail(t.ValueColumn, "\"raises\" takes the error's message in quotes");
-      call.Raises = t.Value;
+    if (t.Key != "raises") {
+      ReadSetting(line, read, t, seen, call);
       continue;
     }
-    uint16_t bit = 0;
-    for (const auto& n : kSettingNames)
-      if (t.Key == n.Name) bit = n.Bit;
-    if (bit == 0) line.Fail(t.Column, "unknown setting " + Shown(t.Key));
-    if (!(allowed & bit)) line.Fail(t.Column, word + " does not use " + Shown(t.Key));
-    if (seen & bit) line.Fail(t.Column, "the setting " + Shown(t.Key) + " is given twice");
-    seen |= bit;
-    if (t.Quoted && bit != kFile) line.Fail(t.ValueColumn, Shown(t.Key) + " takes no quoted value");
-    const std::string_view v = t.Value;
-    const int c = t.ValueColumn;
-    const auto small = [&](int64_t lo, int64_t hi) {
-      return uint8_t(read.Integer(v, c, lo, hi, Shown(t.Key)));
-    };
-    switch (bit) {
-      case kPen:
-        s.Pen = read.Colour(v, c);
-        break;
-      case kPenLevel:
-        s.PenLevel = small(0, 3);
-        break;
-      case kPenWidth:
-        s.PenWidth = small(1, 32);
-        break;
-      case kPenStyle:
-        s.PenStyle = small(0, 19);
-        break;
-      case kArrows:
-        s.Arrows = small(0, 255);
-        break;
-      case kBrush:
-        s.Brush = read.Colour(v, c);
-        break;
-      case kBrushLevel:
-        s.BrushLevel = small(0, 3);
-        break;
-      case kBrushOn:
-        s.BrushOn = small(0, 1) != 0;
-        break;
-      case kFillStyle:
-        s.FillStyle = small(0, 255);
-        break;
-      case kFillSize:
-        s.FillSize = small(0, 1);
-        break;
-      case kRadius:
-        s.Radius = small(0, 255);
-        break;
-      case kStretch:
-        s.Stretch = small(0, 1);
-        break;
-      case kClip:
-      case kSrc: {
-        const std::vector<int32_t> r = read.Coordinates(v, c, 4, "a rectangle");
-        (bit == kClip ? s.Clip : call.Src) = Rect(r[0], r[1], r[2], r[3]);
-        break;
-      }
-      case kFile:
-        if (!t.Quoted) line.Fail(c, "\"file\" takes the file's name in quotes");
-        if (v.empty()) line.Fail(c, "\"file\" names no file");
-        call.File = t.Value;
-        break;
-      case kSha: {
-        bool ok = v.size() == 64;
-        for (char ch : v) ok = ok && HexDigit(ch) >= 0;
-        if (!ok) line.Fail(c, "\"sha256\" is 64 hexadecimal digits, not " + Shown(v));
-        for (char ch : v) call.Sha256 += char(ch >= 'A' && ch <= 'F' ? ch - 'A' + 'a' : ch);
-        break;
-      }
-    }
+    if (seenRaises) line.Fail(t.Column, "the setting \"raises\" is given twice");
+    seenRaises = true;
+    if (!t.Quoted) line.Fail(t.ValueColumn, "\"raises\" takes the error's message in quotes");
+    call.Raises = t.Value;
   }
-  if (call.Kind == TCallKind::Picture) {
-    if (!call.File.empty() && call.Sha256.empty())
-      line.Fail(head.Column, "a picture file needs its \"sha256\"");
-    if (call.File.empty() && !call.Sha256.empty())
-      line.Fail(head.Column, "\"sha256\" without the picture's \"file\"");
-    if (call.File.empty()) {
-      // A picture that came from no file: black, as large as src reaches.
-      if (!call.Src) line.Fail(head.Column, "a picture without a \"file\" needs its \"src\"");
-      if (call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide || call.Src->Bottom < 1 ||
-          call.Src->Bottom > MaxBlankPictureSide)
-        line.Fail(head.Column, "the \"src\" of a picture without a file must reach 1.." +
-                                   std::to_string(MaxBlankPictureSide) + " pixels right and down");
-    }
-  }
+  if (call.Kind == TCallKind::Picture) CheckPicture(line, head, call);
   return call;
 }
 
