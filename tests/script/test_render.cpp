@@ -154,8 +154,8 @@ TEST(ExerciserReplay, ABadScriptOrCommandLineExitsWithTwoBeforeAnyWindow) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
-    args.insert(args.begin(), {"-platform", "offscreen"});
-    const Outcome o = RunProgram(f, CORVEX_EXERCISER, args);
+    args.insert(args.begin(), {"QT_QPA_PLATFORM=offscreen", CORVEX_EXERCISER});
+    const Outcome o = RunProgram(f, "env", args);
     EXPECT_EQ(o.status, 2) << o.err;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
   }
