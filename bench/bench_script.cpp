@@ -76,29 +76,14 @@ void DrawDirectly(const script::TScript& s, TCorvex& w) {
     w.SetFillStyle(t.FillStyle);
     w.SetClipRect(t.Clip ? *t.Clip : Rect(0, 0, 601, 501));
     switch (c.Kind) {
-      case TCallKind::Dot:
-        w.Dot(a[0], a[1]);
-        break;
-      case TCallKind::Line:
-        w.Line(a[0], a[1], a[2], a[3]);
-        break;
-      case TCallKind::Ellipse:
-        w.Ellipse(a[0], a[1], a[2], a[3]);
-        break;
-      case TCallKind::Arc:
-        w.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-        break;
-      case TCallKind::Rectangle:
-        w.Rectangle(a[0], a[1], a[2], a[3], t.Radius);
-        break;
-      case TCallKind::Polygon:
-        w.Polygon(c.Points);
-        break;
-      case TCallKind::FloodFill:
-        w.FloodFill(a[0], a[1]);
-        break;
-      default:
-        break;
+      case TCallKind::Dot: w.Dot(a[0], a[1]); break;
+      case TCallKind::Line: w.Line(a[0], a[1], a[2], a[3]); break;
+      case TCallKind::Ellipse: w.Ellipse(a[0], a[1], a[2], a[3]); break;
+      case TCallKind::Arc: w.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+      case TCallKind::Rectangle: w.Rectangle(a[0], a[1], a[2], a[3], t.Radius); break;
+      case TCallKind::Polygon: w.Polygon(c.Points); break;
+      case TCallKind::FloodFill: w.FloodFill(a[0], a[1]); break;
+      default: break;
     }
   }
 }

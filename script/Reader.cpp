@@ -114,18 +114,10 @@ class LineReader {
       const char e = FText[FPos + 1];
       FPos += 2;
       switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
         case 'x': {
           int v = 0;
           for (int i = 0; i < 2; ++i) {
@@ -240,23 +232,15 @@ constexpr SettingName kSettingNames[] = {
 
 uint16_t SettingsRead(TCallKind kind) {
   switch (kind) {
-    case TCallKind::Clear:
-      return 0;
-    case TCallKind::Dot:
-      return kPenAll | kClip;
+    case TCallKind::Clear: return 0;
+    case TCallKind::Dot: return kPenAll | kClip;
     case TCallKind::Line:
-    case TCallKind::Arc:
-      return kPenAll | kPenStyle | kArrows | kBrushAll | kClip;
-    case TCallKind::Ellipse:
-      return kPenAll | kPenStyle | kBrushAll | kClip;
-    case TCallKind::Rectangle:
-      return kPenAll | kBrushAll | kRadius | kClip;
-    case TCallKind::FloodFill:
-      return kBrush | kBrushLevel | kFillStyle | kFillSize | kClip;
-    case TCallKind::Polygon:
-      return kPenAll | kBrushAll | kClip;
-    case TCallKind::Picture:
-      return kStretch | kFile | kSha | kSrc;
+    case TCallKind::Arc: return kPenAll | kPenStyle | kArrows | kBrushAll | kClip;
+    case TCallKind::Ellipse: return kPenAll | kPenStyle | kBrushAll | kClip;
+    case TCallKind::Rectangle: return kPenAll | kBrushAll | kRadius | kClip;
+    case TCallKind::FloodFill: return kBrush | kBrushLevel | kFillStyle | kFillSize | kClip;
+    case TCallKind::Polygon: return kPenAll | kBrushAll | kClip;
+    case TCallKind::Picture: return kStretch | kFile | kSha | kSrc;
   }
   return 0;
 }
@@ -306,42 +290,18 @@ void ReadSetting(const LineReader& line, const CallReader& read, const Token& t,
     return uint8_t(read.Integer(v, c, lo, hi, Shown(t.Key)));
   };
   switch (bit) {
-    case kPen:
-      s.Pen = read.Colour(v, c);
-      break;
-    case kPenLevel:
-      s.PenLevel = small(0, 3);
-      break;
-    case kPenWidth:
-      s.PenWidth = small(1, 32);
-      break;
-    case kPenStyle:
-      s.PenStyle = small(0, 19);
-      break;
-    case kArrows:
-      s.Arrows = small(0, 255);
-      break;
-    case kBrush:
-      s.Brush = read.Colour(v, c);
-      break;
-    case kBrushLevel:
-      s.BrushLevel = small(0, 3);
-      break;
-    case kBrushOn:
-      s.BrushOn = small(0, 1) != 0;
-      break;
-    case kFillStyle:
-      s.FillStyle = small(0, 255);
-      break;
-    case kFillSize:
-      s.FillSize = small(0, 1);
-      break;
-    case kRadius:
-      s.Radius = small(0, 255);
-      break;
-    case kStretch:
-      s.Stretch = small(0, 1);
-      break;
+    case kPen: s.Pen = read.Colour(v, c); break;
+    case kPenLevel: s.PenLevel = small(0, 3); break;
+    case kPenWidth: s.PenWidth = small(1, 32); break;
+    case kPenStyle: s.PenStyle = small(0, 19); break;
+    case kArrows: s.Arrows = small(0, 255); break;
+    case kBrush: s.Brush = read.Colour(v, c); break;
+    case kBrushLevel: s.BrushLevel = small(0, 3); break;
+    case kBrushOn: s.BrushOn = small(0, 1) != 0; break;
+    case kFillStyle: s.FillStyle = small(0, 255); break;
+    case kFillSize: s.FillSize = small(0, 1); break;
+    case kRadius: s.Radius = small(0, 255); break;
+    case kStretch: s.Stretch = small(0, 1); break;
     case kClip:
     case kSrc: {
       const std::vector<int32_t> r = read.Coordinates(v, c, 4, "a rectangle");

@@ -75,29 +75,14 @@ void RunCall(const TCall& call, TCorvex& s, const TCorvex* picture) {
   if (call.Kind == TCallKind::Clear) return DrawEmptySheet(s);
   ApplySettings(call.Settings, s);
   switch (call.Kind) {
-    case TCallKind::Clear:
-      break;
-    case TCallKind::Dot:
-      s.Dot(a[0], a[1]);
-      break;
-    case TCallKind::Line:
-      s.Line(a[0], a[1], a[2], a[3]);
-      break;
-    case TCallKind::Ellipse:
-      s.Ellipse(a[0], a[1], a[2], a[3]);
-      break;
-    case TCallKind::Arc:
-      s.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-      break;
-    case TCallKind::Rectangle:
-      s.Rectangle(a[0], a[1], a[2], a[3], call.Settings.Radius);
-      break;
-    case TCallKind::FloodFill:
-      s.FloodFill(a[0], a[1]);
-      break;
-    case TCallKind::Polygon:
-      s.Polygon(call.Points);
-      break;
+    case TCallKind::Clear: break;
+    case TCallKind::Dot: s.Dot(a[0], a[1]); break;
+    case TCallKind::Line: s.Line(a[0], a[1], a[2], a[3]); break;
+    case TCallKind::Ellipse: s.Ellipse(a[0], a[1], a[2], a[3]); break;
+    case TCallKind::Arc: s.Arc(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+    case TCallKind::Rectangle: s.Rectangle(a[0], a[1], a[2], a[3], call.Settings.Radius); break;
+    case TCallKind::FloodFill: s.FloodFill(a[0], a[1]); break;
+    case TCallKind::Polygon: s.Polygon(call.Points); break;
     case TCallKind::Picture:
       if (!picture) throw Exception("a picture call without its picture");
       s.PutPicture(Rect(a[0], a[1], a[2], a[3]), *picture,

@@ -257,32 +257,17 @@ class SeededSession : public Session {
       PressTool(tool);
     } else if (pick < 30) {
       switch (U(0, 8)) {
-        case 0:
-          ClickUp(Form->penwidthUD, U(1, 6));
-          break;
-        case 1:
-          ClickDown(Form->penwidthUD, U(1, 6));
-          break;
-        case 2:
-          ClickUp(Form->penstyleUD, U(1, 5));
-          break;
-        case 3:
-          ClickUp(Form->penlevelUD);
-          break;
-        case 4:
-          ClickDown(Form->brushlevelUD);
-          break;
-        case 5:
-          ClickUp(Form->fillstyleUD, U(1, 4));
-          break;
+        case 0: ClickUp(Form->penwidthUD, U(1, 6)); break;
+        case 1: ClickDown(Form->penwidthUD, U(1, 6)); break;
+        case 2: ClickUp(Form->penstyleUD, U(1, 5)); break;
+        case 3: ClickUp(Form->penlevelUD); break;
+        case 4: ClickDown(Form->brushlevelUD); break;
+        case 5: ClickUp(Form->fillstyleUD, U(1, 4)); break;
         case 6:
           ClickBox(U(0, 2) == 0 ? Form->brushcheck : U(0, 1) ? Form->arr1check : Form->arr2check);
           break;
-        case 7:
-          ClickItem(U(0, 1) ? Form->fillpatgroup : Form->stretchgroup, U(0, 1));
-          break;
-        default:
-          PickColour(U(0, 1) ? Form->kwo7ColorPicker1 : Form->kwo7ColorPicker2, U(0, 63));
+        case 7: ClickItem(U(0, 1) ? Form->fillpatgroup : Form->stretchgroup, U(0, 1)); break;
+        default: PickColour(U(0, 1) ? Form->kwo7ColorPicker1 : Form->kwo7ColorPicker2, U(0, 63));
       }
     } else if (pick < 36) {
       if (U(0, 2) == 0)

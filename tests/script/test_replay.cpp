@@ -62,24 +62,14 @@ class SeededCalls {
     const int x = U(-20, 140), y = U(-20, 100);
     try {
       switch (U(0, 9)) {
-        case 0:
-          rec.Dot(x, y);
-          break;
-        case 1:
-          rec.Line(x, y, U(-20, 140), U(-20, 100));
-          break;
-        case 2:
-          rec.Ellipse(x, y, U(-20, 140), U(-20, 100));
-          break;
+        case 0: rec.Dot(x, y); break;
+        case 1: rec.Line(x, y, U(-20, 140), U(-20, 100)); break;
+        case 2: rec.Ellipse(x, y, U(-20, 140), U(-20, 100)); break;
         case 3:
           rec.Arc(x, y, U(-20, 140), U(-20, 100), U(0, 120), U(0, 80), U(0, 120), U(0, 80));
           break;
-        case 4:
-          rec.Rectangle(x, y, U(-20, 140), U(-20, 100), U(0, 25));
-          break;
-        case 5:
-          rec.FloodFill(U(0, 119), U(0, 79));
-          break;
+        case 4: rec.Rectangle(x, y, U(-20, 140), U(-20, 100), U(0, 25)); break;
+        case 5: rec.FloodFill(U(0, 119), U(0, 79)); break;
         case 6: {
           std::vector<TPoint> points(size_t(U(3, 12)));
           for (TPoint& p : points) p = Point(U(-10, 130), U(-10, 90));
