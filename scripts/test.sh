@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds (warnings are errors) and runs
-# every test; then builds the graphics, surface, imageio and components
+# every test; then builds the graphics, surface, script, imageio and components
 # suites with AddressSanitizer and UndefinedBehaviorSanitizer in a build
 # directory of their own and runs them again.
 set -euo pipefail
@@ -14,7 +14,7 @@ cmake --build "$BUILD" -j"$(nproc)"
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900)
 
 echo "Sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer):"
-SUITES=(graphics_tests surface_tests imageio_tests components_tests)
+SUITES=(graphics_tests surface_tests script_tests imageio_tests components_tests)
 # Every report stops the run; the only leaks let through are those inside
 # the system's fontconfig (tests/sanitizers/lsan.supp). These hold for the
 # test discovery at build time too.
