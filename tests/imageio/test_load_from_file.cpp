@@ -565,12 +565,12 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
       {"a BMP whose pixels start past the end of the file",
        [](ImageFiles& t) {
          BmpLayout layout = BmpCases()[3].layout;
-         layout.headerSize = 64;  // a size the completeness check leaves to the reader
+         layout.headerSize = 64;  // the OS/2 header
          Bytes file = BmpFile(layout);
          file[10] = 0x00, file[11] = 0xFF, file[12] = 0x00, file[13] = 0x00;  // offset 65280
          return t.Write("offset.bmp", file);
        },
-       false, "cut off before its pixel data"},
+       false, "cut off inside its pixel rows"},
       {"a BMP with JPEG compression",
        [](ImageFiles& t) {
          return t.Write("jpeg.bmp", BmpFile({40, 4, 4, 24, 4, {}, {}, Bytes().U32(0).U32(0).U32(0).U32(0)}));

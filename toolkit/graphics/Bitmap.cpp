@@ -59,6 +59,23 @@ void TBitmap::AssignStore(int32_t width, int32_t height, std::vector<uint32_t> p
   FHeight = height;
 }
 
-void AssignBitmapStore(TBitmap& bitmap, int32_t width, int32_t height, std::vector<uint32_t> pixels) {
-  bitmap.AssignStore(width, height, std::move(pixels));
+namespace {
+// Set once, by the image library's start-up, before any load.
+TBitmap::TPictureReader gPictureReader = nullptr;
+}  // namespace
+
+void TBitmap::SetPictureReader(TPictureReader reader) { gPictureReader = reader; }
+TBitmap::TPictureReader TBitmap::PictureReader() { return gPictureReader; }
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+  if (!gPictureReader)
+    throw EFileError("Cannot load \"" + fileName +
+                     "\": no picture reader is installed (link the image library, Corvex::imageio)");
+  TPictureStore picture = gPictureReader(fileName);
+  AssignStore(picture.Width, picture.Height, std::move(picture.Pixels));
+  // A derived bitmap caches row addresses in its size setters (a drawing
+  // surface does). Running the virtual setter with the width it already has
+  // resizes nothing and lets it refresh that cache at once, so no stale row
+  // address survives a load even when the client forgets to refresh it.
+  SetWidth(picture.Width);
 }

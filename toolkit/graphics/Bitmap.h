@@ -41,23 +41,38 @@ class TBitmap {
   TCanvas& Canvas() { return *FCanvas; }
 
   // Writes a 32-bit Windows bitmap file (BITMAPFILEHEADER, BITMAPINFOHEADER,
-  // BI_RGB, bottom-up) through a temporary file in the same folder that is
-  // then renamed, so a failed save leaves an existing file intact. Raises
-  // EFileError naming the file.
+  // BI_RGB, bottom-up) through ReplaceFileContents: through a symlink to its
+  // target, keeping the replaced file's mode, owner and group, and leaving an
+  // existing file intact on any failure. Raises EFileError naming the file.
   void SaveToFile(const std::string& fileName) const;
-  // Reads any image file that the toolkit's image readers know (defined in
-  // toolkit/imageio). On failure raises EFileError or EInvalidGraphic naming
-  // the file, and keeps the old size and pixels.
+  // Reads a picture file through the installed picture reader (the image
+  // library, Corvex::imageio, installs one when it is linked). On failure
+  // raises EFileError, EInvalidGraphic or EOutOfResources naming the file,
+  // and keeps the old size and pixels; without a reader, EFileError.
   void LoadFromFile(const std::string& fileName);
 
-  // Largest store a bitmap holds: 2^28 pixels (1 GiB).
-  static constexpr int64_t MaxPixels = int64_t(1) << 28;
+  // A picture as a reader gives it: Width x Height words, bottom-up, top
+  // bytes zero, within MaxSide and MaxPixels.
+  struct TPictureStore {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;
+  };
+  // Reads the file, or raises an Exception naming it.
+  using TPictureReader = TPictureStore (*)(const std::string& fileName);
+  static void SetPictureReader(TPictureReader reader);
+  static TPictureReader PictureReader();
+
+  // The limits of a bitmap: at most MaxPixels pixels in all (a store of
+  // 256 MiB) for every size; a loaded picture, like a drawing surface, has at
+  // most MaxSide pixels on each side (the surface's 16-bit coordinates).
+  static constexpr int32_t MaxSide = 32767;
+  static constexpr int64_t MaxPixels = int64_t(1) << 26;
 
  protected:
   // Replaces size and pixels at once: `pixels` holds width*height words in
-  // the bottom-up order. Used by loaders.
+  // the bottom-up order.
   void AssignStore(int32_t width, int32_t height, std::vector<uint32_t> pixels);
-  friend void AssignBitmapStore(TBitmap&, int32_t, int32_t, std::vector<uint32_t>);
 
  private:
   void Resize(int32_t width, int32_t height);
@@ -68,8 +83,3 @@ class TBitmap {
   std::vector<uint32_t> FPixels;
   std::unique_ptr<TCanvas> FCanvas;
 };
-
-// Replaces the bitmap's size and pixels (bottom-up order, width*height words,
-// top bytes zero) without going through the virtual setters; callers that
-// derive from TBitmap refresh their own caches afterwards.
-void AssignBitmapStore(TBitmap& bitmap, int32_t width, int32_t height, std::vector<uint32_t> pixels);

@@ -1,14 +1,31 @@
 #pragma once
 // Replacing a file's contents so that a failed write never destroys what was
-// there: the bytes go to a temporary file beside the target, which is then
-// renamed into place.
+// there, nor what it is: the bytes go to a temporary file beside the target
+// (through a symlink, beside the link's target) that gets the old file's
+// mode, owner and group, is flushed to the disk and then renamed into place.
+// Also the wording of file errors that saving and loading share.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 
 // Writes the concatenation of `parts` as the new contents of `fileName`.
-// Raises EFileError "Cannot save "<file>": <reason>" and leaves an existing
-// file as it was on any failure.
+// Follows symlinks and keeps them; refuses a folder, FIFO, device or socket
+// and a file the user may not write; a file size limit is an error, not a
+// killed process. Raises EFileError "Cannot save "<file>": <reason>" and
+// leaves an existing file as it was on any failure. A temporary file that a
+// killed save left beside the target is removed by the next save of it.
 void ReplaceFileContents(const std::string& fileName,
                          std::initializer_list<std::span<const uint8_t>> parts);
+
+// The temporary files of a save of `fileName` are named
+// ".<name>.corvex-save-XXXXXX" in the target's folder.
+inline constexpr const char* kSaveTempMark = ".corvex-save-";
+
+// The reason of a failed file operation, in words: "permission denied",
+// "the file does not exist", a link loop, a full disk, the file size limit.
+std::string FileErrorReason(int err);
+
+// What a file-system entry that is not a regular file is: "a folder",
+// "a FIFO (named pipe)", "a device", "a socket". `mode` is st_mode.
+std::string FileKind(unsigned mode);

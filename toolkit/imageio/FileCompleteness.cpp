@@ -2,12 +2,14 @@
 // know that the pixel data of the first picture is all there.
 #include "toolkit/imageio/FileCompleteness.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace imageio {
 namespace {
 
 const std::string kComplete;
+enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
 
 uint32_t U16LE(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t U32LE(const uint8_t* p) { return U16LE(p) | U16LE(p + 2) << 16; }
@@ -15,55 +17,78 @@ uint32_t U16BE(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); 
 
 std::string CutOff(const char* where) { return std::string("the file is cut off ") + where; }
 
+}  // namespace
+
+// Qt's reader takes the old core header (12 bytes), the Windows headers of
+// 40, 108 and 124 bytes and the OS/2 header of 64, whose first 40 bytes are
+// laid out alike.
+bool ReadBmpHeader(const uint8_t* d, size_t n, BmpHeader& h) {
+  if (n < 18) return false;
+  h.infoSize = U32LE(d + 14);
+  const bool core = h.infoSize == 12;
+  h.known = core || h.infoSize == 40 || h.infoSize == 64 || h.infoSize == 108 || h.infoSize == 124;
+  if (n < 14 + uint64_t(h.infoSize)) return false;
+  const uint64_t offset = U32LE(d + 10);
+  h.start = offset;
+  if (!h.known) return true;
+  uint32_t colours = 0;
+  if (core) {
+    h.width = U16LE(d + 18);
+    h.height = int16_t(U16LE(d + 20));
+    h.bpp = U16LE(d + 24);
+    h.compression = 0;
+  } else {
+    h.width = int32_t(U32LE(d + 18));
+    h.height = int32_t(U32LE(d + 22));
+    h.bpp = U16LE(d + 28);
+    h.compression = U32LE(d + 30);
+    colours = U32LE(d + 46);
+  }
+  h.width = std::llabs(h.width);
+  h.height = std::llabs(h.height);
+  // The reader takes the masks and the palette that follow the header, then
+  // the pixel data from the offset in the file header, but only when that
+  // lies further on: an offset of 0 or one inside the palette is read from
+  // where the palette ends.
+  const uint64_t entries = colours ? colours : h.bpp <= 8 ? (uint64_t(1) << h.bpp) : 0;
+  const uint64_t masks = h.infoSize != 40                   ? 0
+                         : h.compression == kBitFields      ? 12
+                         : h.compression == kAlphaBitFields ? 16
+                                                            : 0;
+  const uint64_t paletteEnd = 14 + uint64_t(h.infoSize) + masks + entries * (core ? 3 : 4);
+  h.start = std::max(offset, paletteEnd);
+  return true;
+}
+
+uint64_t BmpPixelBytes(const BmpHeader& h) {
+  if (h.compression == kRgb || h.compression == kBitFields || h.compression == kAlphaBitFields)
+    return (uint64_t(h.width) * h.bpp + 31) / 32 * 4 * uint64_t(h.height);
+  // Run-length data: an encoder that writes every pixel as a run of its own
+  // and ends every row takes 2 bytes a pixel and 2 a row; twice that covers
+  // any encoder.
+  return 4 * (uint64_t(h.width) * uint64_t(h.height) + uint64_t(h.height) + 1);
+}
+
+namespace {
+
 // BMP: the pixel rows that the header announces, or an RLE stream that
 // reaches its end marker (or its last row).
 std::string MissingBmpData(const uint8_t* d, size_t n) {
-  if (n < 18) return CutOff("inside its header");
-  const uint32_t infoSize = U32LE(d + 14);
-  const bool core = infoSize == 12;
-  const bool info = infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 ||
-                    infoSize == 124;
-  if (n < 14 + uint64_t(infoSize)) return CutOff("inside its header");
+  BmpHeader h;
+  if (!ReadBmpHeader(d, n, h)) return CutOff("inside its header");
   // A header of another size is the reader's to judge; but the reader reads
   // on from the header when the pixel offset lies past the end of the file,
   // and such a file would load as pixels that it does not hold.
-  if (!core && !info) return U32LE(d + 10) >= n ? CutOff("before its pixel data") : kComplete;
+  if (!h.known) return h.start >= n ? CutOff("before its pixel data") : kComplete;
 
-  int64_t width, height;
-  uint32_t bpp, compression = 0, colours = 0;
-  if (core) {
-    width = U16LE(d + 18);
-    height = int16_t(U16LE(d + 20));
-    bpp = U16LE(d + 24);
-  } else {
-    width = int32_t(U32LE(d + 18));
-    height = int32_t(U32LE(d + 22));
-    bpp = U16LE(d + 28);
-    compression = U32LE(d + 30);
-    colours = U32LE(d + 46);
-  }
-  width = std::llabs(width);
-  height = std::llabs(height);
-
-  // The pixel data starts at the offset in the file header; a file that
-  // leaves it 0 has it right after the header, the masks and the palette.
-  uint64_t start = U32LE(d + 10);
-  if (start < 14 + uint64_t(infoSize)) {
-    const uint64_t entries = colours ? colours : bpp <= 8 ? (uint64_t(1) << bpp) : 0;
-    start = 14 + uint64_t(infoSize) + (infoSize == 40 && compression == 3 ? 12 : 0) +
-            entries * (core ? 3 : 4);
-  }
-
-  enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
-  if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
-    const uint64_t rowBytes = (uint64_t(width) * bpp + 31) / 32 * 4;
-    if (uint64_t(n) < start + rowBytes * uint64_t(height)) return CutOff("inside its pixel rows");
+  if (h.compression == kRgb || h.compression == kBitFields || h.compression == kAlphaBitFields) {
+    if (uint64_t(n) < h.start + BmpPixelBytes(h)) return CutOff("inside its pixel rows");
     return kComplete;
   }
-  if ((compression == kRle8 && bpp == 8) || (compression == kRle4 && bpp == 4)) {
-    uint64_t pos = start;
+  if ((h.compression == kRle8 && h.bpp == 8) || (h.compression == kRle4 && h.bpp == 4)) {
+    uint64_t pos = h.start;
     int64_t row = 0;
-    while (row < height) {
+    while (row < h.height) {
       if (pos + 2 > n) return CutOff("inside its run-length data");
       const uint8_t count = d[pos], value = d[pos + 1];
       pos += 2;
@@ -77,7 +102,7 @@ std::string MissingBmpData(const uint8_t* d, size_t n) {
         row += d[pos + 1];
         pos += 2;
       } else {                   // a literal run of `value` pixels, padded to a word
-        const uint64_t bytes = compression == kRle8 ? value : (value + 1u) / 2;
+        const uint64_t bytes = h.compression == kRle8 ? value : (value + 1u) / 2;
         pos += (bytes + 1) & ~uint64_t(1);
       }
     }

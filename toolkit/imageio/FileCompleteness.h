@@ -16,4 +16,19 @@ namespace imageio {
 // missing. A file that is malformed in another way is left to the reader.
 std::string MissingData(std::string_view format, const uint8_t* data, size_t size);
 
+// What a BMP file's headers say about its pixels.
+struct BmpHeader {
+  uint32_t infoSize = 0;
+  bool known = false;  // a header that the reader takes; the fields below are only then set
+  int64_t width = 0, height = 0;  // absolute values
+  uint32_t bpp = 0, compression = 0;
+  uint64_t start = 0;  // where the reader takes the pixel data from
+};
+// Reads the headers from the first `size` bytes of a BMP file; false when
+// they are cut off.
+bool ReadBmpHeader(const uint8_t* data, size_t size, BmpHeader& header);
+// The bytes of pixel data that the header's picture takes: exactly, for
+// rows; at most, for run-length data.
+uint64_t BmpPixelBytes(const BmpHeader& header);
+
 }  // namespace imageio

@@ -1,21 +1,21 @@
-// TBitmap::LoadFromFile: any BMP variant that Qt's reader knows (1, 4, 8,
-// 16, 24 and 32 bits, RLE, bit fields, top-down, the old core header), PNG,
-// JPEG and GIF (its first picture), into the 32-bit store with zero top
-// bytes. Colour channels are taken as the file stores them; an alpha channel
-// is dropped.
+// The image library's picture reader, which TBitmap::LoadFromFile calls:
+// any BMP variant that Qt's reader knows (1, 4, 8, 16, 24 and 32 bits, RLE,
+// bit fields, top-down, the old core header), PNG, JPEG and GIF (its first
+// picture), into the 32-bit store with zero top bytes. Colour channels are
+// taken as the file stores them; an alpha channel is dropped.
 //
-// The whole file is read and checked before the bitmap is touched: on any
-// failure it keeps its old size and pixels. Limits: at most 32767 pixels on
-// each side (the surface's 16-bit coordinates) and at most kMaxPixels pixels
-// in all, i.e. a store of 256 MiB; files above kMaxFileBytes are not read.
+// Only a regular file is read, at most 1 GiB of it, a BMP only as far as its
+// header says its pixels reach; the headers are checked against the bitmap's
+// limits before the rest is read, and the file must hold all the data they
+// announce before anything is decoded. The work of decoding is bounded by the
+// picture's size (see DecodeWork.h). Memory: the decoded picture and the
+// store, converted a band of rows at a time.
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -24,22 +24,23 @@
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/graphics/Exceptions.h"
 #include "toolkit/graphics/Types.h"
+#include "toolkit/imageio/DecodeWork.h"
 #include "toolkit/imageio/FileCompleteness.h"
+#include "toolkit/imageio/InputFile.h"
 
 namespace {
 
-constexpr int64_t kMaxSide = 32767;
-constexpr int64_t kMaxPixels = int64_t(1) << 26;     // 64 Mi pixels: a 256 MiB store
 constexpr int64_t kMaxFileBytes = int64_t(1) << 30;  // 1 GiB
+// The first bytes of a file hold the headers of every format read here.
+constexpr int64_t kHeadBytes = 64 * 1024;
 // Qt's decoder may hold up to 8 bytes per pixel (16-bit PNG) before the
-// conversion; its allocation limit (in MiB) allows that for kMaxPixels.
-constexpr int kDecodeLimitMiB = int(kMaxPixels * 8 >> 20);
+// conversion; its allocation limit (in MiB) allows that for MaxPixels.
+constexpr int kDecodeLimitMiB = int(TBitmap::MaxPixels * 8 >> 20);
+// Rows converted to the store at a time.
+constexpr int kBandRows = 64;
 
 std::string Quoted(const std::string& fileName) { return "\"" + fileName + "\""; }
 
-[[noreturn]] void FileFailed(const std::string& fileName, const std::string& reason) {
-  throw EFileError("Cannot load " + Quoted(fileName) + ": " + reason);
-}
 [[noreturn]] void PictureFailed(const std::string& fileName, const std::string& reason) {
   throw EInvalidGraphic("Cannot load " + Quoted(fileName) + ": " + reason);
 }
@@ -48,27 +49,51 @@ std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + 
 
 void CheckSize(const std::string& fileName, int64_t w, int64_t h) {
   if (w < 1 || h < 1) PictureFailed(fileName, "the picture has no pixels");
-  if (w > kMaxSide || h > kMaxSide)
-    PictureFailed(fileName, "the picture is " + SizeText(w, h) +
-                                " pixels; a bitmap takes at most 32767 pixels on each side");
-  if (w * h > kMaxPixels)
-    PictureFailed(fileName, "the picture is " + SizeText(w, h) + " pixels, more than the " +
-                                std::to_string(kMaxPixels) + " pixels (256 MiB) a bitmap loads");
+  if (w > TBitmap::MaxSide || h > TBitmap::MaxSide)
+    PictureFailed(fileName, "the picture is " + SizeText(w, h) + " pixels, too large: a bitmap takes at most " +
+                                std::to_string(TBitmap::MaxSide) + " pixels on each side");
+  if (w * h > TBitmap::MaxPixels)
+    PictureFailed(fileName, "the picture is " + SizeText(w, h) + " pixels, too large: a bitmap takes at most " +
+                                std::to_string(TBitmap::MaxPixels) + " pixels (256 MiB)");
 }
 
-// Reads the whole file; the bitmap is not touched.
-QByteArray ReadWholeFile(const std::string& fileName) {
-  const QString path = QFile::decodeName(QByteArray::fromStdString(fileName));
-  const QFileInfo info(path);
-  if (!info.exists()) FileFailed(fileName, "the file does not exist");
-  if (info.isDir()) FileFailed(fileName, "it is a folder, not a file");
-  if (info.size() > kMaxFileBytes) PictureFailed(fileName, "the file is larger than 1 GiB");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) FileFailed(fileName, file.errorString().toStdString());
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) FileFailed(fileName, file.errorString().toStdString());
-  if (bytes.isEmpty()) PictureFailed(fileName, "the file is empty");
-  return bytes;
+QByteArray FormatOf(QByteArray& bytes) {
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  return reader.format();
+}
+
+// What the loader reads of a file.
+struct PictureBytes {
+  QByteArray bytes;
+  QByteArray format;
+  bool shortOfFile = false;  // the file goes on past what was read
+};
+
+// The headers first; then a BMP as far as its pixel data reaches, any other
+// picture to its end.
+PictureBytes ReadPictureBytes(const std::string& fileName) {
+  imageio::InputFile file(fileName);
+  if (file.Size() > kMaxFileBytes) PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
+  PictureBytes in;
+  file.ReadUpTo(in.bytes, kHeadBytes);
+  if (in.bytes.isEmpty()) PictureFailed(fileName, "the file is empty");
+  in.format = FormatOf(in.bytes);
+  int64_t want = kMaxFileBytes + 1;
+  imageio::BmpHeader bmp;
+  if (in.format == "bmp" &&
+      imageio::ReadBmpHeader(reinterpret_cast<const uint8_t*>(in.bytes.constData()), size_t(in.bytes.size()),
+                             bmp) &&
+      bmp.known) {
+    CheckSize(fileName, bmp.width, bmp.height);
+    want = int64_t(std::min<uint64_t>(bmp.start + imageio::BmpPixelBytes(bmp), uint64_t(want)));
+  }
+  file.ReadUpTo(in.bytes, want);
+  if (in.bytes.size() > kMaxFileBytes) PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
+  in.shortOfFile = in.bytes.size() < file.Size();
+  return in;
 }
 
 // Qt's allocation limit is process-wide; it is set for one read only.
@@ -85,8 +110,8 @@ class DecodeLimit {
   int FOld;
 };
 
-QImage Decode(const std::string& fileName, QByteArray& bytes) {
-  QBuffer buffer(&bytes);
+QImage Decode(const std::string& fileName, PictureBytes& in) {
+  QBuffer buffer(&in.bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
@@ -95,59 +120,83 @@ QImage Decode(const std::string& fileName, QByteArray& bytes) {
     PictureFailed(fileName, "it is not a BMP, PNG, JPEG or GIF picture");
 
   // The size comes from the header, before anything is decoded; then the
-  // file must hold all the data that the header announces. (A top-down BMP
-  // reports a negative height.)
-  const std::string missing = imageio::MissingData(
-      format.toStdString(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-  const QSize size = reader.size();
-  if (size == QSize()) {
+  // file must hold all the data that the header announces, and no more work
+  // than its picture needs. (A top-down BMP reports a negative height.)
+  const auto* data = reinterpret_cast<const uint8_t*>(in.bytes.constData());
+  const size_t size = size_t(in.bytes.size());
+  std::string missing = imageio::MissingData(format.toStdString(), data, size);
+  if (!missing.empty() && in.shortOfFile)
+    missing = "its run-length data runs on past what a picture of its size can take";
+  const QSize declared = reader.size();
+  if (declared == QSize()) {
     if (!missing.empty()) PictureFailed(fileName, missing);
     PictureFailed(fileName, "its " + format.toUpper().toStdString() +
                                 " header is damaged or of a kind that cannot be read");
   }
-  CheckSize(fileName, std::abs(int64_t(size.width())), std::abs(int64_t(size.height())));
+  const int64_t w = std::abs(int64_t(declared.width())), h = std::abs(int64_t(declared.height()));
+  CheckSize(fileName, w, h);
   if (!missing.empty()) PictureFailed(fileName, missing);
+  const std::string excess = imageio::ExcessiveWork(format.toStdString(), data, size);
+  if (!excess.empty()) PictureFailed(fileName, excess);
 
   QImage image;
   {
     const DecodeLimit limit;
     image = reader.read();
   }
-  if (image.isNull())
-    PictureFailed(fileName, "the " + format.toUpper().toStdString() +
-                                " data cannot be decoded (" + reader.errorString().toStdString() + ")");
+  if (image.isNull()) {
+    // A decoder that could not get the memory for the picture fails like
+    // one that met damaged data.
+    if (QImage(int(w), int(h), QImage::Format_ARGB32).isNull()) throw std::bad_alloc();
+    PictureFailed(fileName, "the " + format.toUpper().toStdString() + " data cannot be decoded (" +
+                                reader.errorString().toStdString() + ")");
+  }
   CheckSize(fileName, image.width(), image.height());
   return image;
 }
 
-}  // namespace
-
-void TBitmap::LoadFromFile(const std::string& fileName) {
-  QByteArray bytes = ReadWholeFile(fileName);
-  std::vector<uint32_t> store;
-  int32_t width = 0, height = 0;
-  try {
-    QImage image = Decode(fileName, bytes);
-    bytes.clear();
-    // Straight (not premultiplied) colours, so that the channels stay as
-    // the file stores them; the alpha byte is then dropped.
-    image.convertTo(QImage::Format_ARGB32);
-    if (image.isNull()) throw std::bad_alloc();
-    width = image.width();
-    height = image.height();
-    store.resize(size_t(width) * size_t(height));
-    for (int32_t y = 0; y < height; ++y) {
-      const auto* from = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-      uint32_t* to = store.data() + size_t(height - 1 - y) * size_t(width);  // bottom-up
-      for (int32_t x = 0; x < width; ++x) to[x] = from[x] & kColourBits;
+// The picture in the bottom-up store with zero top bytes. Straight (not
+// premultiplied) colours, so that the channels stay as the file stores
+// them; the alpha byte is then dropped.
+TBitmap::TPictureStore ToStore(const QImage& image) {
+  TBitmap::TPictureStore store;
+  store.Width = image.width();
+  store.Height = image.height();
+  store.Pixels.resize(size_t(store.Width) * size_t(store.Height));
+  const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+  for (int32_t top = 0; top < store.Height; top += kBandRows) {
+    const int32_t rows = std::min(kBandRows, store.Height - top);
+    const QImage band =
+        direct ? image : image.copy(0, top, store.Width, rows).convertToFormat(QImage::Format_ARGB32);
+    if (band.isNull()) throw std::bad_alloc();
+    for (int32_t y = top; y < top + rows; ++y) {
+      const auto* from = reinterpret_cast<const uint32_t*>(band.constScanLine(direct ? y : y - top));
+      uint32_t* to = store.Pixels.data() + size_t(store.Height - 1 - y) * size_t(store.Width);
+      for (int32_t x = 0; x < store.Width; ++x) to[x] = from[x] & kColourBits;
     }
+  }
+  return store;
+}
+
+TBitmap::TPictureStore ReadPicture(const std::string& fileName) {
+  try {
+    QImage image;
+    {
+      PictureBytes in = ReadPictureBytes(fileName);
+      image = Decode(fileName, in);
+    }
+    return ToStore(image);
   } catch (const std::bad_alloc&) {
     throw EOutOfResources("Cannot load " + Quoted(fileName) + ": not enough memory for the picture");
   }
-  AssignBitmapStore(*this, width, height, std::move(store));
-  // A derived bitmap caches row addresses in its size setters (a drawing
-  // surface does). Running the virtual setter with the width it already has
-  // resizes nothing and lets it refresh that cache at once, so no stale row
-  // address survives a load even when the client forgets to refresh it.
-  SetWidth(width);
 }
+
+}  // namespace
+
+// Linking the image library installs its reader: the library's target asks
+// the linker for this symbol, so this file is part of every program that
+// links it, and its initialisation installs the reader before main().
+extern "C" const bool corvex_imageio_reader_installed = [] {
+  TBitmap::SetPictureReader(&ReadPicture);
+  return true;
+}();

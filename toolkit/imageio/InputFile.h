@@ -1,0 +1,36 @@
+#pragma once
+// Opening a picture file for reading: only a regular file (after following
+// links) is opened, so a FIFO cannot block the open and a device cannot feed
+// an endless read; the reads are bounded by the caller. Names are bytes, as
+// the file system takes them.
+#include <QByteArray>
+
+#include <cstdint>
+#include <string>
+
+namespace imageio {
+
+class InputFile {
+ public:
+  // Opens `fileName`, or raises EFileError "Cannot load "<file>": <reason>"
+  // with the real cause: no such file, a link loop, no permission, not a
+  // regular file (and what it is instead).
+  explicit InputFile(const std::string& fileName);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The file's size when it was opened.
+  int64_t Size() const { return FSize; }
+
+  // Reads on until `bytes` holds `total` bytes (at most one more than the
+  // size) or the file ends; raises EFileError on a read error.
+  void ReadUpTo(QByteArray& bytes, int64_t total);
+
+ private:
+  std::string FName;
+  int FFd = -1;
+  int64_t FSize = 0;
+};
+
+}  // namespace imageio
