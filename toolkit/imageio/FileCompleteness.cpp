@@ -86,24 +86,32 @@ std::string MissingBmpData(const uint8_t* d, size_t n) {
     return kComplete;
   }
   if ((h.compression == kRle8 && h.bpp == 8) || (h.compression == kRle4 && h.bpp == 4)) {
+    // The reader leaves the pixels that the data skips unwritten, so they
+    // would load as whatever the memory held: the data must write every
+    // pixel, row by row, without a skip, a short line or an early end.
+    const std::string gap = "its run-length data leaves pixels out (a skip, a short line or an early end)";
     uint64_t pos = h.start;
-    int64_t row = 0;
+    int64_t row = 0, x = 0;
     while (row < h.height) {
       if (pos + 2 > n) return CutOff("inside its run-length data");
       const uint8_t count = d[pos], value = d[pos + 1];
       pos += 2;
-      if (count != 0) continue;  // a run of one value
-      if (value == 0) {          // end of line
+      if (count != 0) {  // a run of one value
+        x += count;
+      } else if (value == 0) {  // end of line
+        if (x < h.width) return gap;
         ++row;
-      } else if (value == 1) {   // end of bitmap
-        return kComplete;
-      } else if (value == 2) {   // delta: skip right and down
+        x = 0;
+      } else if (value == 1) {  // end of bitmap
+        return row == h.height - 1 && x >= h.width ? kComplete : gap;
+      } else if (value == 2) {  // delta: skip right and down
         if (pos + 2 > n) return CutOff("inside its run-length data");
-        row += d[pos + 1];
+        if (d[pos] != 0 || d[pos + 1] != 0) return gap;
         pos += 2;
-      } else {                   // a literal run of `value` pixels, padded to a word
+      } else {  // a literal run of `value` pixels, padded to a word
         const uint64_t bytes = h.compression == kRle8 ? value : (value + 1u) / 2;
         pos += (bytes + 1) & ~uint64_t(1);
+        x += value;
       }
     }
     return kComplete;
