@@ -23,6 +23,9 @@ def bmp(bits, pixels, palette=b"", compression=0, height=H, width=W, masks=b"", 
     if header == 40:
         info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels),
                            2835, 2835, len(palette) // 4, 0)
+    elif header == 64:  # OS/2: the fields of the 40-byte header, then 24 more bytes
+        info = struct.pack("<IiiHHIIiiII", 64, width, height, 1, bits, compression, len(pixels),
+                           2835, 2835, len(palette) // 4, 0) + b"\0" * 24
     else:  # V4: masks inside the header
         info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression, len(pixels),
                            2835, 2835, len(palette) // 4, 0)
@@ -62,6 +65,18 @@ def png(width, height, colour_type, bit_depth, raw_rows, extra=b""):
     ihdr = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
     data = zlib.compress(b"".join(b"\0" + r for r in raw_rows))
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", data) + chunk(b"IEND", b"")
+
+
+def progressive_jpeg(side, scans):
+    """A grey progressive JPEG: tables, a DC scan and `scans` empty AC scans."""
+    out = b"\xff\xd8" + b"\xff\xdb" + struct.pack(">H", 67) + b"\x00" + b"\x01" * 64
+    out += b"\xff\xc2" + struct.pack(">HBHHB", 11, 8, side, side, 1) + b"\x01\x11\x00"
+    out += b"\xff\xc4" + struct.pack(">H", 20) + b"\x00\x01" + b"\x00" * 15 + b"\x00"
+    out += b"\xff\xc4" + struct.pack(">H", 20) + b"\x10\x01" + b"\x00" * 15 + b"\xe0"
+    out += b"\xff\xda" + struct.pack(">HB", 8, 1) + b"\x01\x00\x00\x00\x00" + b"\x00"
+    for _ in range(scans):
+        out += b"\xff\xda" + struct.pack(">HB", 8, 1) + b"\x01\x00\x01\x3f\x00" + b"\x00"
+    return out + b"\xff\xd9"
 
 
 def main():
@@ -120,6 +135,15 @@ def main():
     # GIF89a, 2 x 2, two colours, one frame.
     seeds["gif-2x2.gif"] = (b"GIF89a\x02\x00\x02\x00\x80\x00\x00" + b"\xff\x00\x00\x00\x00\xff" +
                             b"\x2c\x00\x00\x00\x00\x02\x00\x02\x00\x00" + b"\x02\x03\x84\x1d\x05\x00" + b"\x3b")
+
+    # Work that the picture's size does not call for.
+    seeds["jpeg-progressive-10-scans.jpg"] = progressive_jpeg(64, 10)
+    seeds["bad-jpeg-progressive-65-scans.jpg"] = progressive_jpeg(64, 65)
+    seeds["bad-png-stream-inflates-past-its-rows.png"] = png(W, H, 2, 8, rgb_rows + [b"\0" * 15] * 8000)
+    # Run-length data that leaves pixels out, and the OS/2 header of 64 bytes.
+    seeds["bad-bmp-rle8-ends-early.bmp"] = bmp(8, b"\x05\x01\x00\x01", palette=grey_palette(256), compression=1)
+    seeds["bmp-os2-header.bmp"] = bmp(24, rows(rgb_rows), header=64)
+    seeds["bad-bmp-os2-header-cut-short.bmp"] = seeds["bmp-os2-header.bmp"][:-9]
 
     os.makedirs(OUT, exist_ok=True)
     for name, data in seeds.items():
