@@ -20,9 +20,11 @@ foreach(program corvex-exerciser corvex-render)
 endforeach()
 
 # corvex links toolkit_graphics publicly, so both go into one export set;
-# corvex_script (Corvex::script) builds on corvex.
+# corvex_script (Corvex::script) builds on corvex; so does the image library
+# (Corvex::imageio), whose linking installs the picture reader that
+# TBitmap::LoadFromFile calls.
 set(_corvex_exported_libraries "")
-foreach(lib toolkit_graphics corvex corvex_script)
+foreach(lib toolkit_graphics corvex corvex_script toolkit_imageio)
   if(TARGET ${lib})
     list(APPEND _corvex_exported_libraries ${lib})
   endif()
@@ -39,6 +41,11 @@ if(TARGET toolkit_graphics)
     DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/toolkit/graphics
     COMPONENT Development
     FILES_MATCHING PATTERN "*.h")
+endif()
+if(TARGET toolkit_imageio)
+  install(FILES ${CORVEX_ROOT}/toolkit/imageio/SavePicture.h
+    DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/toolkit/imageio
+    COMPONENT Development)
 endif()
 if(TARGET corvex)
   install(FILES ${CORVEX_ROOT}/surface/Corvex.h
@@ -58,12 +65,20 @@ install(EXPORT CorvexTargets
   DESTINATION ${CORVEX_INSTALL_CMAKEDIR}
   COMPONENT Development)
 
-# The libraries are pure C++ and static, with nothing to find for a consumer
-# beyond the targets themselves.
+# The drawing libraries are pure C++ and static, with nothing to find for a
+# consumer beyond the targets themselves; the image library, static too,
+# needs QtGui and zlib at the consumer's link.
+if(TARGET toolkit_imageio)
+  set(CORVEX_IMAGEIO_DEPENDENCIES "find_dependency(Qt6 COMPONENTS Gui)\nfind_dependency(ZLIB)\nset(Corvex_imageio_FOUND TRUE)")
+else()
+  set(CORVEX_IMAGEIO_DEPENDENCIES "")
+endif()
 set(_corvex_config_template ${CMAKE_CURRENT_BINARY_DIR}/CorvexConfig.cmake.in)
 file(WRITE ${_corvex_config_template} [=[
 @PACKAGE_INIT@
 
+include(CMakeFindDependencyMacro)
+@CORVEX_IMAGEIO_DEPENDENCIES@
 include("${CMAKE_CURRENT_LIST_DIR}/CorvexTargets.cmake")
 
 set(Corvex_corvex_FOUND TRUE)

@@ -57,6 +57,13 @@ if(MODE STREQUAL "install")
   if(EXPECT_EXERCISER AND NOT EXISTS ${prefix}/bin/corvex-exerciser)
     message(FATAL_ERROR "The install is missing bin/corvex-exerciser")
   endif()
+  # A build with the Qt layers exports the image library, which the client
+  # then loads a PNG file through.
+  file(GLOB_RECURSE imageio_targets ${prefix}/*/CorvexTargets.cmake)
+  file(STRINGS "${imageio_targets}" imageio_lines REGEX "Corvex::imageio")
+  if(EXPECT_EXERCISER AND NOT imageio_lines)
+    message(FATAL_ERROR "The install does not export Corvex::imageio")
+  endif()
 
   list(APPEND client_args -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 elseif(MODE STREQUAL "subdirectory")
