@@ -110,6 +110,55 @@ class DecodeLimit {
   int FOld;
 };
 
+// The format that Qt's reader decodes a picture of this header into; an
+// invalid one when it is not known before decoding.
+QImage::Format GuessedFormat(const QByteArray& format, const uint8_t* data, size_t size, QImageReader& reader) {
+  if (format == "jpeg") return reader.imageFormat();
+  imageio::BmpHeader bmp;
+  if (format == "bmp" && imageio::ReadBmpHeader(data, size, bmp) && bmp.known) {
+    if (bmp.bpp == 1) return QImage::Format_Mono;
+    if (bmp.bpp <= 8) return QImage::Format_Indexed8;
+    return QImage::Format_RGB32;
+  }
+  if (format == "png" && size >= 8 + 8 + 13) {
+    const unsigned depth = data[24], colourType = data[25];
+    if (colourType == 0 && depth == 8) return QImage::Format_Grayscale8;
+    if (colourType == 0 && depth == 16) return QImage::Format_Grayscale16;
+    if (colourType == 2 && depth == 8) return QImage::Format_RGB32;
+    if (colourType == 3) return QImage::Format_Indexed8;
+    if (colourType == 6 && depth == 8) return QImage::Format_ARGB32;
+  }
+  return QImage::Format_Invalid;
+}
+
+// Decodes into a picture filled with zeros first, so that a pixel the data
+// leaves out is black, never what the memory held before. Qt's BMP, PNG and
+// JPEG readers decode into a given picture when it has their size and
+// format; when the reader chose another format than the guess, it decodes
+// once more into a picture of that one. (The GIF reader makes a picture of
+// its own; the completeness check covers it.)
+QImage ReadIntoZeros(QImageReader& reader, QBuffer& buffer, QSize size, QImage::Format guess) {
+  QImage image;
+  if (guess != QImage::Format_Invalid) {
+    image = QImage(size, guess);
+    if (image.isNull()) throw std::bad_alloc();
+    image.fill(0);
+  }
+  const uchar* zeros = image.constBits();
+  if (!reader.read(&image)) return QImage();
+  if (!zeros && reader.format() == "gif") return image;
+  if (image.constBits() == zeros) return image;
+  const QImage::Format chosen = image.format();
+  image = QImage();
+  image = QImage(size, chosen);
+  if (image.isNull()) throw std::bad_alloc();
+  image.fill(0);
+  buffer.seek(0);
+  QImageReader again(&buffer, reader.format());
+  if (!again.read(&image)) return QImage();
+  return image;
+}
+
 QImage Decode(const std::string& fileName, PictureBytes& in) {
   QBuffer buffer(&in.bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -142,7 +191,7 @@ QImage Decode(const std::string& fileName, PictureBytes& in) {
   QImage image;
   {
     const DecodeLimit limit;
-    image = reader.read();
+    image = ReadIntoZeros(reader, buffer, QSize(int(w), int(h)), GuessedFormat(format, data, size, reader));
   }
   if (image.isNull()) {
     // A decoder that could not get the memory for the picture fails like
