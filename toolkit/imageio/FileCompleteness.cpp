@@ -169,11 +169,11 @@ std::string MissingGifData(const uint8_t* d, size_t n) {
       if (!skipSubBlocks()) return cut;
     } else if (introducer == 0x2C) {  // image descriptor, local table, code size, data
       if (pos + 9 > n) return cut;
-      // The reader leaves the part of a picture outside the screen, whose
-      // size the file header gives, unwritten.
-      if (U16LE(d + pos) + U16LE(d + pos + 4) > U16LE(d + 6) ||
-          U16LE(d + pos + 2) + U16LE(d + pos + 6) > U16LE(d + 8))
-        return "its first picture reaches past the screen size in its header";
+      // The reader leaves the part of the screen (whose size the file
+      // header gives) that the first picture does not cover unwritten.
+      if (U16LE(d + pos) != 0 || U16LE(d + pos + 2) != 0 || U16LE(d + pos + 4) != U16LE(d + 6) ||
+          U16LE(d + pos + 6) != U16LE(d + 8))
+        return "its first picture does not cover the screen size in its header";
       pos += 9 + tableBytes(d[pos + 8]) + 1;
       return skipSubBlocks() ? kComplete : cut;
     } else {

@@ -176,6 +176,9 @@ QImage Decode(const std::string& fileName, PictureBytes& in) {
   std::string missing = imageio::MissingData(format.toStdString(), data, size);
   if (!missing.empty() && in.shortOfFile)
     missing = "its run-length data runs on past what a picture of its size can take";
+  // Qt's GIF reader makes a picture of the screen size to tell its size:
+  // that size is checked first.
+  if (format == "gif" && size >= 10) CheckSize(fileName, data[6] | data[7] << 8, data[8] | data[9] << 8);
   const QSize declared = reader.size();
   if (declared == QSize()) {
     if (!missing.empty()) PictureFailed(fileName, missing);
