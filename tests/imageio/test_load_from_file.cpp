@@ -2,12 +2,21 @@
 // written byte by byte, PNG and JPEG written by Qt, GIF written byte by
 // byte, and broken files of each kind.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -632,3 +641,353 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
 }
 
 }  // namespace
+
+// --- Hostile files: each answered at once, with a clear error or a correct
+// picture, whatever the file claims ---
+
+namespace {
+
+// A grey progressive JPEG of side x side pixels: its tables, a DC scan, then
+// `scans` AC scans without data (each of which the decoder runs over the
+// whole picture).
+Bytes ProgressiveJpeg(uint16_t side, int scans) {
+  auto segment = [](Bytes& out, uint8_t marker, const Bytes& payload) {
+    out.U8(0xFF).U8(marker).U8(uint8_t((payload.size() + 2) >> 8)).U8(uint8_t(payload.size() + 2)).Append(payload);
+  };
+  Bytes out;
+  out.U8(0xFF).U8(0xD8);
+  Bytes quant;
+  quant.U8(0);
+  for (int i = 0; i < 64; ++i) quant.U8(1);
+  segment(out, 0xDB, quant);
+  segment(out, 0xC2, Bytes().U8(8).U8(side >> 8).U8(side & 0xFF).U8(side >> 8).U8(side & 0xFF).U8(1).U8(1).U8(0x11).U8(0));
+  for (uint8_t table : {0x00, 0x10}) {  // one code of one bit: DC difference 0, AC end-of-band run
+    Bytes huffman;
+    huffman.U8(table).U8(1);
+    for (int i = 0; i < 15; ++i) huffman.U8(0);
+    segment(out, 0xC4, huffman.U8(table ? 0xE0 : 0x00));
+  }
+  segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(0).U8(0).U8(0));
+  for (int i = 0; i < scans; ++i) segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(1).U8(63).U8(0));
+  return out.U8(0xFF).U8(0xD9);
+}
+
+// A w x h RGB PNG whose pixel stream is the picture's rows of zeros plus
+// `extra` more zero bytes.
+Bytes PngWithStream(uint32_t w, uint32_t h, size_t extra) {
+  std::vector<uint8_t> stream(size_t(h) * (1 + 3 * w) + extra, 0);
+  std::vector<uint8_t> packed(compressBound(uLong(stream.size())));
+  uLongf packedSize = uLongf(packed.size());
+  EXPECT_EQ(compress2(packed.data(), &packedSize, stream.data(), uLong(stream.size()), 9), Z_OK);
+  packed.resize(packedSize);
+  Bytes out;
+  out.U8(0x89).Text("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
+  PngChunk(out, Bytes().Text("IHDR").BE32(w).BE32(h).U8(8).U8(2).U8(0).U8(0).U8(0));
+  PngChunk(out, Bytes().Text("IDAT").Append(packed));
+  return PngChunk(out, Bytes().Text("IEND"));
+}
+
+// A grey palette of 256 entries, whose entry 4 reads as an RLE end of bitmap
+// (00 01 00 00), for a pixel offset that points into it.
+std::vector<uint32_t> PaletteWithAnEndMarker() {
+  std::vector<uint32_t> palette;
+  for (uint32_t i = 0; i < 256; ++i) palette.push_back(i * 0x010101);
+  palette[4] = 0x00000100;
+  return palette;
+}
+
+// A BMP whose pixel offset points at palette entry 4, cut `cut` bytes
+// after that offset plus its pixel rows.
+Bytes OffsetIntoThePalette(BmpLayout layout) {
+  layout.palette = PaletteWithAnEndMarker();
+  Bytes file = BmpFile(layout);
+  const uint32_t offset = 14 + 40 + 16;
+  file[10] = uint8_t(offset), file[11] = 0, file[12] = 0, file[13] = 0;
+  file.resize(offset + layout.pixels.size());
+  return file;
+}
+
+Bytes Rle8(const Bytes& data) {
+  BmpLayout layout{40, 8, 4, 8, 1, {}, {}, data};
+  layout.palette = Padded(kPalette, 256);
+  return BmpFile(layout);
+}
+
+// A file of `size` bytes that begins with `head` and holds zeros after it,
+// without taking the disk space.
+std::string Sparse(ImageFiles& t, const std::string& name, const Bytes& head, off_t size) {
+  const std::string path = t.Write(name, head);
+  EXPECT_EQ(::truncate(path.c_str(), size), 0);
+  return path;
+}
+
+// Runs `body` in a forked child and returns the text it gives back, or how
+// the child died.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    try {
+      text = body();
+    } catch (...) {
+      text = "unexpected exception in the child";
+    }
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
+  return text;
+}
+
+// What a load did: "loaded W x H", or "<kind>: <message>"; the bitmap must
+// be as it was after a failure.
+std::string LoadOutcome(const std::string& path) {
+  TBitmap b(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) b.ScanLine(y)[x] = uint32_t(0x00102030 + 7 * x + 100 * y);
+  std::string outcome;
+  try {
+    b.LoadFromFile(path);
+    return "loaded " + std::to_string(b.Width()) + " x " + std::to_string(b.Height());
+  } catch (const EFileError& e) {
+    outcome = "EFileError: " + e.Message;
+  } catch (const EInvalidGraphic& e) {
+    outcome = "EInvalidGraphic: " + e.Message;
+  } catch (const EOutOfResources& e) {
+    outcome = "EOutOfResources: " + e.Message;
+  } catch (const std::exception& e) {
+    return std::string("unexpected exception: ") + e.what();
+  }
+  if (outcome.find("\"" + path + "\"") == std::string::npos) outcome += " [the message does not name the file]";
+  bool kept = b.Width() == 3 && b.Height() == 2;
+  for (int y = 0; kept && y < 2; ++y)
+    for (int x = 0; x < 3; ++x) kept = kept && b.ScanLine(y)[x] == uint32_t(0x00102030 + 7 * x + 100 * y);
+  return kept ? outcome : outcome + " [the bitmap changed]";
+}
+
+struct HostileFile {
+  const char* what;
+  std::function<std::string(ImageFiles&)> make;  // makes the file, gives its path
+  const char* outcome;                            // "loaded W x H", or the error's kind and a part of its message
+};
+
+}  // namespace
+
+TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
+  const Bytes rle8Rows = RunLength({"ABCDABCD", "AAAAAAAA", "DDDDCCCC", "ABABABAB"}, 8);
+  const std::vector<HostileFile> cases = {
+      {"a progressive JPEG of 8192 x 8192 with 1000 empty scans",
+       [](ImageFiles& t) { return t.Write("scans.jpg", ProgressiveJpeg(8192, 1000)); },
+       "EInvalidGraphic: Cannot load \"<file>\": it has more than 64 JPEG scans"},
+      {"a progressive JPEG with the most scans",
+       [](ImageFiles& t) { return t.Write("scans.jpg", ProgressiveJpeg(64, 63)); }, "loaded 64 x 64"},
+      {"a PNG of 10 x 10 whose pixel stream inflates to 16 MiB",
+       [](ImageFiles& t) { return t.Write("bomb.png", PngWithStream(10, 10, 16 << 20)); },
+       "EInvalidGraphic: Cannot load \"<file>\": its PNG pixel data inflates to more than a picture of 10 x 10 "
+       "pixels takes"},
+      {"a PNG whose pixel stream has a few bytes more than its rows",
+       [](ImageFiles& t) { return t.Write("more.png", PngWithStream(10, 10, 100)); }, "loaded 10 x 10"},
+      {"an 8-bit BMP whose pixel offset points into its palette, cut short",
+       [](ImageFiles& t) {
+         return t.Write("palette.bmp", OffsetIntoThePalette({40, 11, 5, 8, 0, {}, {}, PackIndices(kFourColours, 8)}));
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its pixel rows"},
+      {"an RLE8 BMP whose pixel offset points into its palette, cut short",
+       [&](ImageFiles& t) { return t.Write("palette.bmp", OffsetIntoThePalette({40, 8, 4, 8, 1, {}, {}, rle8Rows})); },
+       "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its run-length data"},
+      {"a BMP with the OS/2 header of 64 bytes, cut short",
+       [](ImageFiles& t) {
+         return t.Write("os2.bmp", Cut(BmpFile({64, 11, 5, 24, 0, {}, {}, PackWords(kFourColours, 3, [](char c) {
+                                                     return kPalette[Index(c)];
+                                                   }, false)}), 0.6));
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its pixel rows"},
+      {"RLE8 data with a short line",
+       [](ImageFiles& t) { return t.Write("rle.bmp", Rle8(Bytes().U8(4).U8(1).U8(0).U8(0).U8(0).U8(1))); },
+       "EInvalidGraphic: Cannot load \"<file>\": its run-length data leaves pixels out"},
+      {"RLE8 data with a skip",
+       [](ImageFiles& t) {
+         return t.Write("rle.bmp", Rle8(Bytes().U8(2).U8(1).U8(0).U8(2).U8(3).U8(0).U8(3).U8(1).U8(0).U8(1)));
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": its run-length data leaves pixels out"},
+      {"RLE8 data that ends after its first row",
+       [](ImageFiles& t) { return t.Write("rle.bmp", Rle8(Bytes().U8(8).U8(1).U8(0).U8(1))); },
+       "EInvalidGraphic: Cannot load \"<file>\": its run-length data leaves pixels out"},
+      {"a GIF whose picture is smaller than its screen",
+       [](ImageFiles& t) {
+         Bytes gif = GifFile(kFourColours, kPalette);
+         gif[6] = 20;  // a screen of 20 x 5 for a picture of 11 x 5
+         return t.Write("small.gif", gif);
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": its first picture does not cover the screen size in its header"},
+      {"a GIF whose screen is over the pixel limit",
+       [](ImageFiles& t) { return t.Write("wide.gif", GifFile(kFourColours, kPalette, 9000, 9000)); },
+       "EInvalidGraphic: Cannot load \"<file>\": the picture is 9000 x 9000 pixels, too large"},
+      {"a BMP of 1 x 1 pixel padded to just under 1 GiB",
+       [](ImageFiles& t) {
+         return Sparse(t, "padded.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0x00102030)}), (1 << 30) - 1);
+       },
+       "loaded 1 x 1"},
+      {"a file over 1 GiB",
+       [](ImageFiles& t) {
+         return Sparse(t, "large.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0)}), (off_t(1) << 30) + 1);
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": the file is too large: at most 1 GiB is read"},
+      {"a whole 1-bit BMP of 16000 x 16000 pixels",
+       [](ImageFiles& t) {
+         Bytes head = BmpFile({40, 16000, 16000, 1, 0, {0, 0x00FFFFFF}, {}, {}});
+         return Sparse(t, "large.bmp", head, off_t(head.size()) + 2000 * 16000);
+       },
+       "EInvalidGraphic: Cannot load \"<file>\": the picture is 16000 x 16000 pixels, too large: a bitmap takes at "
+       "most 67108864 pixels (256 MiB)"},
+      {"a FIFO",
+       [](ImageFiles& t) {
+         EXPECT_EQ(::mkfifo(t.PathOf("fifo.bmp").c_str(), 0644), 0);
+         return t.PathOf("fifo.bmp");
+       },
+       "EFileError: Cannot load \"<file>\": it is a FIFO (named pipe), not a regular file"},
+      {"a device", [](ImageFiles&) { return std::string("/dev/zero"); },
+       "EFileError: Cannot load \"<file>\": it is a device, not a regular file"},
+      {"a link to a device",
+       [](ImageFiles& t) {
+         fs::create_symlink("/dev/zero", t.PathOf("zero.bmp"));
+         return t.PathOf("zero.bmp");
+       },
+       "EFileError: Cannot load \"<file>\": it links to a device, not a regular file"},
+      {"a link loop",
+       [](ImageFiles& t) {
+         fs::create_symlink("b.bmp", t.PathOf("a.bmp"));
+         fs::create_symlink("a.bmp", t.PathOf("b.bmp"));
+         return t.PathOf("a.bmp");
+       },
+       "EFileError: Cannot load \"<file>\": too many levels of symbolic links (a link loop)"},
+      {"a link to a file that does not exist",
+       [](ImageFiles& t) {
+         fs::create_symlink("gone.bmp", t.PathOf("link.bmp"));
+         return t.PathOf("link.bmp");
+       },
+       "EFileError: Cannot load \"<file>\": it is a link to a file that does not exist"},
+      {"a path through a file",
+       [](ImageFiles& t) { return t.Write("file", Bytes().Text("x")) + "/picture.bmp"; },
+       "EFileError: Cannot load \"<file>\": a part of its path is not a folder"},
+  };
+  for (const HostileFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.make(*this);
+    const auto start = std::chrono::steady_clock::now();
+    std::string outcome = LoadOutcome(path);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (size_t at; (at = outcome.find(path)) != std::string::npos;) outcome.replace(at, path.size(), "<file>");
+    EXPECT_EQ(outcome.substr(0, std::strlen(c.outcome)), c.outcome) << outcome;
+    EXPECT_LT(seconds, 2.0);
+  }
+}
+
+// Permission cases, in a child without privileges.
+TEST_F(ImageFiles, PermissionsAreNamedAsTheCause) {
+  fs::permissions(FFolder, fs::perms::all);
+  const std::string picture = Write("picture.bmp", BmpFile(BmpCases()[2].layout));
+  fs::create_directory(PathOf("closed"));
+  const std::string inClosed = Write("closed/picture.bmp", BmpFile(BmpCases()[2].layout));
+  fs::permissions(PathOf("closed"), fs::perms::owner_all);
+  fs::permissions(picture, fs::perms::owner_read | fs::perms::owner_write);
+  const bool root = ::geteuid() == 0;
+  const passwd* nobody = ::getpwnam("nobody");
+  const uid_t uid = nobody ? nobody->pw_uid : 65534;
+  const gid_t gid = nobody ? nobody->pw_gid : 65534;
+  const std::string outcome = InChild([&] {
+    if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0)) return std::string("SKIP: cannot drop root privileges");
+    if (::access(picture.c_str(), R_OK) == 0) return std::string("SKIP: the file is readable for this user");
+    return LoadOutcome(inClosed) + "\n" + LoadOutcome(picture);
+  });
+  fs::permissions(PathOf("closed"), fs::perms::all);
+  if (outcome.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
+  EXPECT_EQ(outcome, "EFileError: Cannot load \"" + inClosed +
+                         "\": permission denied: a folder on its path may not be searched\n"
+                         "EFileError: Cannot load \"" + picture + "\": permission denied: the file may not be read");
+}
+
+TEST_F(ImageFiles, NamesAreBytes) {
+  // Not UTF-8: what saves under a name loads under it.
+  const std::string path = PathOf("picture-\xff\xfe.bmp");
+  TBitmap saved(4, 3);
+  saved.ScanLine(1)[2] = 0x00123456;
+  saved.SaveToFile(path);
+  TBitmap loaded;
+  loaded.LoadFromFile(path);
+  ASSERT_EQ(loaded.Width(), 4);
+  ASSERT_EQ(loaded.Height(), 3);
+  EXPECT_EQ(loaded.ScanLine(1)[2], 0x00123456u);
+}
+
+// An allocation that fails inside the decoder is EOutOfResources naming the
+// file: a 4096 x 4096 picture in a child whose address space has room for
+// its file but not for the picture.
+TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
+  const std::string path = Sparse(*this, "big.bmp", BmpFile({40, 4096, 4096, 8, 0, Padded(kPalette, 256), {}, {}}),
+                                   off_t(54 + 1024 + 4096 * 4096));
+  const std::string outcome = InChild([&] {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (40u << 20);
+    const rlimit limit{room, room};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+    return LoadOutcome(path);
+  });
+  EXPECT_EQ(outcome, "EOutOfResources: Cannot load \"" + path + "\": not enough memory for the picture");
+}
+
+// No loaded pixel comes from memory the decoder never wrote: in a child,
+// every allocation is filled with a pattern first (glibc's perturbation, up
+// to 32 MiB a block), a different one for each of two loads of each file;
+// the two pictures must be equal. The files: every picture of these tests
+// that loads, and every file of the image fuzzer's corpus.
+TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
+  std::vector<std::string> files;
+  for (const BmpCase& c : BmpCases()) files.push_back(Write(std::string("case-") + std::to_string(files.size()) + ".bmp", BmpFile(c.layout)));
+  files.push_back(Write("gif.gif", GifFile(kFourColours, kPalette)));
+  files.push_back(Write("scans.jpg", ProgressiveJpeg(64, 20)));
+  files.push_back(Write("stream.png", PngWithStream(10, 10, 0)));
+  for (const auto& entry : fs::directory_iterator(CORVEX_IMAGEIO_CORPUS)) files.push_back(entry.path().string());
+  const std::string outcome = InChild([&] {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    std::string report;
+    int loaded = 0;
+    for (const std::string& file : files) {
+      std::vector<uint32_t> pictures[2];
+      for (int i = 0; i < 2; ++i) {
+        ::mallopt(M_PERTURB, i ? 0xC3 : 0x5A);
+        TBitmap b;
+        try {
+          b.LoadFromFile(file);
+        } catch (const Exception&) {
+          continue;
+        }
+        for (int y = 0; y < b.Height(); ++y) pictures[i].insert(pictures[i].end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+      }
+      ::mallopt(M_PERTURB, 0);
+      if (pictures[0] != pictures[1]) report += "uninitialised pixels: " + file + "\n";
+      loaded += !pictures[0].empty();
+    }
+    return report + std::to_string(loaded) + " loaded";
+  });
+  EXPECT_EQ(outcome.find("uninitialised"), std::string::npos) << outcome;
+  EXPECT_GT(std::atoi(outcome.c_str() + (outcome.rfind('\n') == std::string::npos ? 0 : outcome.rfind('\n') + 1)), 20)
+      << outcome;
+}
