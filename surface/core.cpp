@@ -114,20 +114,20 @@ TCorvex::TCorvex() {
 // Clip bounds are 16-bit values in the pixel routines, so a surface is at
 // most 32767 pixels wide and high; a larger size is refused before it is set.
 void TCorvex::SetWidth(int32_t Value) {
-  if (Value > 32767) throw ERangeError();
+  if (Value > MaxSide) throw ERangeError();
   TBitmap::SetWidth(Value);
   UpdateScanInfo();
 }
 
 void TCorvex::SetHeight(int32_t Value) {
-  if (Value > 32767) throw ERangeError();
+  if (Value > MaxSide) throw ERangeError();
   TBitmap::SetHeight(Value);
   UpdateScanInfo();
 }
 
 void TCorvex::UpdateScanInfo() {
   SetPixelFormat(TPixelFormat::pf32bit);
-  const bool tooLarge = Width() > 32767 || Height() > 32767;
+  const bool tooLarge = Width() > MaxSide || Height() > MaxSide;
   if (Width() < 1 || Height() < 1 || tooLarge) {
     // No pixels: an empty clip rectangle keeps every primitive off memory.
     FRowZero = nullptr;
