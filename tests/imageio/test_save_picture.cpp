@@ -2,6 +2,7 @@
 // Windows bitmap; either way the file loads back to the same pixels.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,31 @@ TEST(SavePicture, AFailedPngSaveKeepsTheOldFile) {
   std::ofstream(kept) << "old";
   EXPECT_THROW(imageio::SavePictureFile(empty, kept.string()), EFileError);
   EXPECT_EQ(FirstBytes(kept, 10), "old");
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG save goes through the same replacement as a BMP save: through a
+// link to its target, keeping the link and the target's mode; never onto a
+// FIFO.
+TEST(SavePicture, APngSaveKeepsTheLinkAndTheModeAndRefusesAFifo) {
+  TempDir dir;
+  TBitmap b;
+  Fill(b);
+  const fs::path target = dir.path / "target.png", link = dir.path / "link.png";
+  std::ofstream(target) << "old";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("target.png", link);
+  imageio::SavePictureFile(b, link.string());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(FirstBytes(target, 4), "\x89PNG");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path fifo = dir.path / "fifo.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_THROW(imageio::SavePictureFile(b, fifo.string()), EFileError);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 }  // namespace
