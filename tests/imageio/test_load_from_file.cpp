@@ -939,6 +939,9 @@ TEST_F(ImageFiles, NamesAreBytes) {
 // file: a 4096 x 4096 picture in a child whose address space has room for
 // its file but not for the picture.
 TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator aborts instead of failing an allocation";
+#endif
   const std::string path = Sparse(*this, "big.bmp", BmpFile({40, 4096, 4096, 8, 0, Padded(kPalette, 256), {}, {}}),
                                    off_t(54 + 1024 + 4096 * 4096));
   const std::string outcome = InChild([&] {
@@ -959,6 +962,9 @@ TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
 // the two pictures must be equal. The files: every picture of these tests
 // that loads, and every file of the image fuzzer's corpus.
 TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator ignores glibc's perturbation (the image fuzzer checks this)";
+#endif
   std::vector<std::string> files;
   for (const BmpCase& c : BmpCases()) files.push_back(Write(std::string("case-") + std::to_string(files.size()) + ".bmp", BmpFile(c.layout)));
   files.push_back(Write("gif.gif", GifFile(kFourColours, kPalette)));
