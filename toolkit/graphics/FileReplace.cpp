@@ -29,7 +29,9 @@ std::string NameOf(const std::string& path) {
 // ".<name>.corvex-save-": the name is cut so that the temporary name with
 // its six random letters stays within the 255 bytes of a file name.
 std::string TempPrefix(const std::string& name) {
-  return "." + name.substr(0, 200) + kSaveTempMark;
+  std::string prefix = ".";
+  prefix.append(name, 0, 200);
+  return prefix.append(kSaveTempMark);
 }
 
 [[noreturn]] void SaveFailed(const std::string& fileName, const std::string& reason) {
