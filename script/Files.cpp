@@ -7,37 +7,46 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "script/Script.h"
 
 namespace script {
 
-std::string FileSha256(const std::string& fileName) {
-  const auto fail = [&](const std::string& why) {
-    return EFileError("Cannot read \"" + fileName + "\": " + why);
-  };
-  // Only a regular file: a pipe or a device could be endless or block.
+namespace {
+
+// Hands the bytes of a regular file to `take`, a chunk at a time. `fail`
+// makes the error for a reason; the file is closed on every way out.
+void ReadRegularFile(const std::string& fileName,
+                     const std::function<EFileError(const std::string&)>& fail,
+                     const std::function<void(const uint8_t*, size_t)>& take) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw fail(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw fail("not a regular file");
-  }
-  TSha256 h;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw fail("not a regular file");
   std::vector<uint8_t> chunk(size_t(1) << 16);
   for (;;) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw fail(std::strerror(err));
-    }
-    if (n == 0) break;
-    h.Update({chunk.data(), size_t(n)});
+    if (n < 0) throw fail(std::strerror(errno));
+    if (n == 0) return;
+    take(chunk.data(), size_t(n));
   }
-  ::close(fd);
+}
+
+}  // namespace
+
+std::string FileSha256(const std::string& fileName) {
+  const auto fail = [&](const std::string& why) {
+    return EFileError("Cannot read \"" + fileName + "\": " + why);
+  };
+  TSha256 h;
+  ReadRegularFile(fileName, fail, [&](const uint8_t* data, size_t size) { h.Update({data, size}); });
   return ToHex(h.Final());
 }
 
@@ -45,31 +54,12 @@ std::string ReadScriptFile(const std::string& name) {
   const auto fail = [&](const std::string& why) {
     return EFileError("Cannot read the script \"" + name + "\": " + why);
   };
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw fail("not a regular file");
-  }
   std::string text;
-  char chunk[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw fail(std::strerror(err));
-    }
-    if (n == 0) break;
-    text.append(chunk, size_t(n));
-    if (text.size() > MaxScriptBytes) {
-      ::close(fd);
+  ReadRegularFile(name, fail, [&](const uint8_t* data, size_t size) {
+    text.append(reinterpret_cast<const char*>(data), size);
+    if (text.size() > MaxScriptBytes)
       throw fail("larger than " + std::to_string(MaxScriptBytes >> 20) + " MiB");
-    }
-  }
-  ::close(fd);
+  });
   return text;
 }
 
