@@ -87,8 +87,8 @@ void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
   if (!UseReference() && FPenWidth == 1) {
     // Round<int16_t> of a step raises just where the one-pixel body finds
     // a point outside 16 bits, before that step's pixel: the same error
-    // after the same pixels.
-    ThinSolidBody(ax, ay, fx, fy, xstep, ystep, n);
+    // after the same pixels. The first point is rounded like every other.
+    ThinSolidBody(PixelRound16(fx), PixelRound16(fy), fx, fy, xstep, ystep, n);
     return;
   }
   if (UseReference()) {

@@ -137,3 +137,17 @@ TEST(PenLine, RaisesRangeErrorAtTheFirstStampOutside16BitsAndKeepsWhatWasDrawn) 
   EXPECT_EQ(Ink(*s), Rows({"XXXX"}));
   EXPECT_THROW(s->PenLine(0, 0, 32768, 0), ERangeError);
 }
+
+// Every stamp point of a pen line is rounded by trunc(v + 0.5), the first
+// one too, so a start at -1 lands on 0 at every width.
+TEST(PenLine, RoundsItsFirstPointLikeEveryOther) {
+  for (int width : {1, 2}) {
+    auto s = MakeSurface(4, 2);
+    s->SetPenWidth(width);
+    s->PenLine(0, -1, 2, 0);  // y = trunc(-0.5), trunc(0.0), trunc(0.5): row 0 throughout
+    EXPECT_EQ(Ink(*s), width == 1 ? Rows({"XXX.", "...."}) : Rows({"XXXX", "XXXX"})) << "width " << width;
+  }
+  auto t = MakeSurface(2, 4);
+  t->PenLine(-1, 0, 0, 2);  // steep: x = trunc(-0.5), trunc(0.0), trunc(0.5)
+  EXPECT_EQ(Ink(*t), Rows({"X.", "X.", "X.", ".."}));
+}

@@ -189,3 +189,17 @@ TEST(FillPolygon, ACornerOutside16BitsRaisesRangeErrorAndKeepsWhatWasDrawn) {
   s->BrushEnabled = false;
   EXPECT_THROW(s->FillPolygon(std::vector<TPoint>{{0, 0}, {40000, 0}, {0, 5}}), ERangeError);
 }
+
+// The outline's first stamp is rounded like every other, at width 1 too:
+// its first edge starts at (20, -1), which lands on (20, 0); the third edge
+// leaves 16 bits before the closing edge could come back there.
+TEST(FillPolygon, TheOutlineRoundsItsFirstPointBeforeAnEdgeFails) {
+  for (bool brush : {false, true}) {
+    auto s = MakeSurface(64, 40);
+    s->BrushEnabled = brush;
+    EXPECT_THROW(s->FillPolygon(std::vector<TPoint>{{20, -1}, {62, 19}, {14, 5}, {-36927, -1666}, {13, 37},
+                                                    {25, -16}, {-1895033130, 0}}),
+                 ERangeError);
+    EXPECT_EQ(At(*s, 20, 0), kInk) << "brush " << brush;
+  }
+}
