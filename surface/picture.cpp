@@ -45,7 +45,13 @@ void TCorvex::PutPixel(int X, int Y, uint32_t Value) {
 
 namespace {
 
-int64_t Extent(int32_t from, int32_t to) { return std::llabs(int64_t(to) - from); }
+// |to - from| in checked 32-bit arithmetic: the difference and its absolute
+// value (of -2^31) can overflow.
+int64_t Extent(int32_t from, int32_t to) {
+  const int32_t d = Sub(to, from);
+  if (d == INT32_MIN) throw EIntOverflow();
+  return d < 0 ? -d : d;
+}
 
 // A 16-bit coordinate sum, checked before the copy writes anything.
 void Check16(int64_t base, int64_t offset) {
@@ -240,7 +246,7 @@ void TCorvex::FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRe
   const SourceRows src{Source, Src.Left, Src.Top};
   auto destRow = [&](int32_t i) -> uint32_t* {
     const int32_t y = Dest.Top + i;
-    return y >= 0 && y < Height() ? reinterpret_cast<uint32_t*>(ScanLine(y)) : nullptr;
+    return y >= 0 && y < Height() && Width() > 0 ? reinterpret_cast<uint32_t*>(ScanLine(y)) : nullptr;
   };
   auto destInside = [&](int32_t j) { return Dest.Left + j >= 0 && Dest.Left + j < Width(); };
 
@@ -333,7 +339,7 @@ void TCorvex::FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRe
       if (k + 1 > y1) wy = float(wy - (k + 1 - (long double)y1));
       wys.push_back(wy);
       const int32_t y = Src.Top + k;
-      rows.push_back(y >= 0 && y < Source.Height() ? Source.ScanLine(y) + Src.Left : nullptr);
+      rows.push_back(y >= 0 && y < Source.Height() && srcWidth > 0 ? Source.ScanLine(y) + Src.Left : nullptr);
     }
     bool allRows = true;
     for (const uint32_t* r : rows) allRows = allRows && r;

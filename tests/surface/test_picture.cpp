@@ -238,7 +238,7 @@ struct PictureError {
   const char* what;
   uint8_t mode;
   TRect dest, src;
-  bool zeroDivide;  // EZeroDivide, otherwise ERangeError
+  enum Kind { Range, ZeroDivide, Overflow } error;
 };
 void PrintTo(const PictureError& c, std::ostream* os) { *os << c.what; }
 
@@ -250,34 +250,71 @@ TEST_P(PutPictureFails, LeavesTheSurfaceUnchanged) {
   auto d = RandomPicture(20, 20, 9);
   d->StretchMode = c.mode;
   const std::vector<uint32_t> before = Pixels(*d);
-  if (c.zeroDivide)
-    EXPECT_THROW(d->PutPicture(c.dest, *source, c.src), EZeroDivide) << c.what;
-  else
-    EXPECT_THROW(d->PutPicture(c.dest, *source, c.src), ERangeError) << c.what;
+  switch (c.error) {
+    case PictureError::Range:
+      EXPECT_THROW(d->PutPicture(c.dest, *source, c.src), ERangeError) << c.what;
+      break;
+    case PictureError::ZeroDivide:
+      EXPECT_THROW(d->PutPicture(c.dest, *source, c.src), EZeroDivide) << c.what;
+      break;
+    case PictureError::Overflow:
+      EXPECT_THROW(d->PutPicture(c.dest, *source, c.src), EIntOverflow) << c.what;
+      break;
+  }
   EXPECT_EQ(Pixels(*d), before) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PutPictureFails,
     testing::Values(
-        PictureError{"source of zero width", 0, Rect(0, 0, 10, 10), Rect(3, 0, 3, 5), true},
-        PictureError{"source of zero height, full dest", 1, Rect(0, 0, 10, 10), Rect(0, 4, 5, 4), true},
-        PictureError{"full source into zero width", 0, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), true},
-        PictureError{"full source into zero height", 0, Rect(0, 2, 10, 2), Rect(0, 0, 5, 5), true},
-        PictureError{"full dest into zero width and height", 1, Rect(2, 2, 2, 2), Rect(0, 0, 5, 5), true},
-        PictureError{"full dest into zero width", 1, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), false},
-        PictureError{"full dest into zero height", 1, Rect(0, 3, 10, 3), Rect(0, 0, 5, 5), false},
+        PictureError{"source of zero width", 0, Rect(0, 0, 10, 10), Rect(3, 0, 3, 5), PictureError::ZeroDivide},
+        PictureError{"source of zero height, full dest", 1, Rect(0, 0, 10, 10), Rect(0, 4, 5, 4), PictureError::ZeroDivide},
+        PictureError{"full source into zero width", 0, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+        PictureError{"full source into zero height", 0, Rect(0, 2, 10, 2), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+        PictureError{"full dest into zero width and height", 1, Rect(2, 2, 2, 2), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+        PictureError{"full dest into zero width", 1, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), PictureError::Range},
+        PictureError{"full dest into zero height", 1, Rect(0, 3, 10, 3), Rect(0, 0, 5, 5), PictureError::Range},
         PictureError{"full source, 1000 x 1 into 10 x 10: no rows", 0, Rect(0, 0, 10, 10),
-                     Rect(0, 0, 1000, 1), false},
-        PictureError{"full dest wider than 65535", 1, Rect(0, 0, 70000, 10), Rect(0, 0, 10, 10), false},
-        PictureError{"enlargement by 2000", 0, Rect(0, 0, 2000, 2000), Rect(0, 0, 1, 1), false},
+                     Rect(0, 0, 1000, 1), PictureError::Range},
+        PictureError{"full dest wider than 65535", 1, Rect(0, 0, 70000, 10), Rect(0, 0, 10, 10),
+                     PictureError::Range},
+        PictureError{"enlargement by 2000", 0, Rect(0, 0, 2000, 2000), Rect(0, 0, 1, 1),
+                     PictureError::Range},
         PictureError{"destination columns past 32767", 1, Rect(0, 0, 40000, 40000),
-                     Rect(0, 0, 40000, 40000), false},
+                     Rect(0, 0, 40000, 40000), PictureError::Range},
         PictureError{"destination left past 32767", 0, Rect(32760, 0, 32770, 10), Rect(0, 0, 10, 10),
-                     false},
+                     PictureError::Range},
         PictureError{"source columns past 32767", 0, Rect(0, 0, 10, 10), Rect(32760, 0, 32770, 10),
-                     false},
+                     PictureError::Range},
         PictureError{"source top below -32768", 0, Rect(0, 0, 10, 10), Rect(0, -40000, 10, -39990),
-                     false},
+                     PictureError::Range},
         PictureError{"70000 source pixels into one", 0, Rect(0, 0, 1, 1), Rect(0, 0, 70000, 70000),
-                     false}));
+                     PictureError::Range},
+        // The extents are 32-bit differences and absolute values, checked.
+        PictureError{"source width whose absolute value overflows", 1, Rect(0, 0, 10, 10),
+                     Rect(0, 0, INT32_MIN, 2), PictureError::Overflow},
+        PictureError{"destination width that overflows", 0, Rect(-10, 0, INT32_MAX, 10),
+                     Rect(0, 0, 5, 5), PictureError::Overflow},
+        PictureError{"source height that overflows", 0, Rect(0, 0, 10, 10),
+                     Rect(0, INT32_MIN, 5, 1), PictureError::Overflow}));
+
+// A surface without columns has no pixels: its reads are white, its writes
+// are skipped, and neither raises.
+TEST(PutPicture, ASurfaceWithoutColumnsReadsWhiteAndTakesNothing) {
+  auto empty = MakeSurface(0, 4);
+  for (uint8_t mode : {0, 1}) {
+    auto d = MakeSurface(4, 4, kUntouched);
+    d->StretchMode = mode;
+    d->PutPicture(Rect(1, 1, 3, 3), *empty, Rect(0, 0, 2, 2));
+    EXPECT_EQ(At(*d, 1, 1), 0x00FFFFFFu);
+    EXPECT_EQ(At(*d, 2, 2), 0x00FFFFFFu);
+    EXPECT_EQ(At(*d, 0, 0), kUntouched);
+    EXPECT_EQ(At(*d, 3, 3), kUntouched);
+    // Halving, the exact reduction, reads white too.
+    d->PutPicture(Rect(0, 0, 1, 1), *empty, Rect(0, 0, 2, 2));
+    EXPECT_EQ(At(*d, 0, 0), 0x00FFFFFFu);
+  }
+  auto source = RandomPicture(4, 4, 3);
+  for (const TRect& src : {Rect(0, 0, 4, 4), Rect(0, 0, 3, 3), Rect(0, 0, 8, 8)})
+    EXPECT_NO_THROW(empty->PutPicture(Rect(0, 0, 4, 4), *source, src));
+}
