@@ -112,39 +112,8 @@ class TCorvex : public TBitmap {
   void PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src);
 
  private:
-  friend class StampRun;  // the union of a call's pen stamps (CorvexInternal.h)
-  friend class SpanRun;   // and of a polygon fill's brush spans
-  void FastFloodFill(int seedX, int seedY);  // the fast path of FloodFill, in three steps
-  void FloodMarkWalls();
-  void FloodSearch(uint32_t* seed);
-  void FloodPaint();
-  void FastPutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src, int32_t W,
-                      int32_t H, float s, float area, float step);  // and of PutPicture
-  void ThinSolidBody(int32_t px, int32_t py, float fx, float fy, float xstep, float ystep,
-                     uint32_t n);
-  // Address of pixel (x, y); the caller has clipped (x, y) to the bitmap.
-  uint32_t* PixelAt(int x, int y) const {
-    return reinterpret_cast<uint32_t*>(FRowZero + 4 * static_cast<intptr_t>(x) -
-                                       static_cast<intptr_t>(y) * FRowStride);
-  }
-  // One triangle of the ear clipping, filled row by row with HSpan.
-  struct Edge {
-    int32_t X, Y, DX, DY;
-  };
-  // With a run, the rows go into it (the fast path) instead of HSpan.
-  void FillTriangle(const Edge& A, const Edge& B, class SpanRun* Run = nullptr);
-  // Where the lines of two edge records meet: A + t * (A.DX, A.DY) =
-  // B + u * (B.DX, B.DY). Meets is false for parallel records.
-  struct Crossing {
-    bool Meets;
-    float t, u;
-  };
-  static Crossing EdgeCrossing(const Edge& A, const Edge& B);
-  // The integers of EdgeCrossing: D, and t and u as tn / D and un / D.
-  struct CrossingTerms {
-    int64_t d, tn, un;
-  };
-  static CrossingTerms EdgeCrossingTerms(const Edge& A, const Edge& B);
+  // The outline engine of Ellipse and Arc: box, start and end directions,
+  // and the arrow bits (only $40 and $80 of Flags are read).
   void DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int Flags);
 
   uint8_t FPenWidth = 0;

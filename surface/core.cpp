@@ -1,80 +1,13 @@
 // Surface core: construction, row addressing, colours and levels, the clip
 // rectangle, the span primitives and the rectangle functions.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "surface/Corvex.h"
-#include "surface/CorvexInternal.h"
+#include "surface/SpanLayer.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
-
-namespace {
-thread_local CorvexPath CurrentPath = CorvexPath::Fast;
-}  // namespace
-
-CorvexPath ActivePath() { return CurrentPath; }
-void SelectPath(CorvexPath Path) { CurrentPath = Path; }
-
-void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
-  const uint32_t level = Word & 3;
-  for (int32_t x = 0; x < Count; ++x, ++p)
-    if (level <= (*p & 3)) *p = Word;
-}
-
-// Four pixels at a time: a lane takes the word where (pixel and 3) > level
-// - 1, a signed compare that is exact for levels 0..3; level 0 is taken by
-// every pixel, so its span is a plain fill. A span of four or more pixels
-// writes its first and last four with unaligned vectors and the rest with
-// aligned ones; where they overlap a pixel is written twice, which gives
-// the same word, since one word under the level rule is idempotent.
-void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
-  const uint32_t level = Word & 3;
-  if (Count < 4) {
-    for (int32_t x = 0; x < Count; ++x)
-      if (level <= (p[x] & 3)) p[x] = Word;
-    return;
-  }
-  const __m128i word = _mm_set1_epi32(int(Word));
-  __m128i* const first = reinterpret_cast<__m128i*>(p);
-  __m128i* const last = reinterpret_cast<__m128i*>(p + Count - 4);
-  __m128i* v = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
-  __m128i* const vend =
-      reinterpret_cast<__m128i*>(reinterpret_cast<uintptr_t>(p + Count) & ~uintptr_t(15));
-  if (level == 0) {
-    _mm_storeu_si128(first, word);
-    for (; v + 4 <= vend; v += 4) {
-      _mm_store_si128(v, word);
-      _mm_store_si128(v + 1, word);
-      _mm_store_si128(v + 2, word);
-      _mm_store_si128(v + 3, word);
-    }
-    for (; v < vend; ++v) _mm_store_si128(v, word);
-    _mm_storeu_si128(last, word);
-    return;
-  }
-  const __m128i three = _mm_set1_epi32(3), below = _mm_set1_epi32(int(level) - 1);
-  auto blend = [&](__m128i old) {
-    const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
-    return _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old));
-  };
-  // The ends are read before the aligned loop writes, and written after
-  // it: a load that overlapped a pending store of the loop would wait for
-  // it. Where an end overlaps the loop's vectors it writes what the loop
-  // wrote there, the blend of the same old pixels.
-  const __m128i head = blend(_mm_loadu_si128(first)), tail = blend(_mm_loadu_si128(last));
-  for (; v + 4 <= vend; v += 4) {
-    _mm_store_si128(v, blend(_mm_load_si128(v)));
-    _mm_store_si128(v + 1, blend(_mm_load_si128(v + 1)));
-    _mm_store_si128(v + 2, blend(_mm_load_si128(v + 2)));
-    _mm_store_si128(v + 3, blend(_mm_load_si128(v + 3)));
-  }
-  for (; v < vend; ++v) _mm_store_si128(v, blend(_mm_load_si128(v)));
-  _mm_storeu_si128(first, head);
-  _mm_storeu_si128(last, tail);
-}
 
 uint32_t ColorToPixel(TColor Color) { return TColorToPixelWord(Color); }
 
@@ -189,10 +122,8 @@ void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
   const int32_t last = std::min<int32_t>(b, FClipRect.Right - 1);  // both ends inclusive
   if (first > last) return;
   const uint32_t word = Color & kColourBits;  // the top byte stays zero
-  if (UseReference())
-    ReferenceSpanUnderLevelRule(PixelAt(first, row), last - first + 1, word);
-  else
-    SpanUnderLevelRule(PixelAt(first, row), last - first + 1, word);
+  uint32_t* const p = PixelGrid::Of(*this).At(first, row);
+  (UseReference() ? ReferenceSpanUnderLevelRule : SpanUnderLevelRule)(p, last - first + 1, word);
 }
 
 void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {
@@ -205,7 +136,7 @@ void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {
   if (first > last) return;  // also a surface without rows: no address is formed
   const uint32_t word = Color & kColourBits;
   const uint32_t level = word & 3;
-  uint8_t* p = reinterpret_cast<uint8_t*>(PixelAt(col, first));
+  uint8_t* p = reinterpret_cast<uint8_t*>(PixelGrid::Of(*this).At(col, first));
   for (int32_t y = first; y <= last; ++y, p -= FRowStride) {
     uint32_t* px = reinterpret_cast<uint32_t*>(p);
     if (level <= (*px & 3)) *px = word;

@@ -23,27 +23,20 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
+#include "surface/fast/ellipses.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
 
 namespace {
 
-// trunc(sqrt(m) * ratio + bias) for 0 <= m < 2^21 and a ratio of at most
-// 1000, where sqrt(m) * ratio is at most 1000: the reference computes it in
-// extended precision, and in double precision the value lies within 1e-12
-// of it (both are within that of the real value). So both truncate to the
-// same integer unless the double value lies within 1e-9 of an integer;
-// there the extended computation, `exact`, decides.
-template <class Exact>
-int32_t TruncOfRoot(int32_t m, float ratio, double bias, Exact exact) {
-  if (m < 0 || !(ratio <= 1000.0f)) return exact();
-  const double v = std::sqrt(double(m)) * double(ratio) + bias;
-  const int64_t whole = int64_t(v);
-  const double fraction = v - double(whole);
-  if (fraction < 1e-9 || fraction > 1 - 1e-9) return exact();
-  return int32_t(whole);
-}
+// The reference roots: trunc(sqrt(m) * ratio + bias) in extended precision.
+// Their fast pair is FastRoots (fast/ellipses.h).
+struct ReferenceRoots {
+  static int32_t Of(int32_t m, float ratio, long double bias) {
+    return Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
+  }
+};
 
 enum class Region : uint8_t { Top = 0, Left = 1, Bottom = 2, Right = 3 };
 
@@ -79,41 +72,19 @@ struct EllipseWalk {
 
   int32_t Places() const { return 4 * (X0 + Y0); }
 
-  // ArcPoint's offsets computed in double precision, where the offsets are
-  // the same (see TruncOfRoot).
-  TPoint FastArcPoint(Place p) const {
-    const int32_t v = p.position;
-    switch (p.region) {
-      case Region::Top:
-      case Region::Bottom: {
-        const int32_t y = TruncOfRoot(a2 - v * v, yPerX, 0.25, [&] {
-          return Trunc<int32_t>(std::sqrt((long double)(a2 - v * v)) * yPerX + 0.25L);
-        });
-        return {v, p.region == Region::Top ? -y : y};
-      }
-      case Region::Left:
-      case Region::Right: {
-        const int32_t x = TruncOfRoot(b2 - v * v, xPerY, 0.25, [&] {
-          return Trunc<int32_t>(std::sqrt((long double)(b2 - v * v)) * xPerY + 0.25L);
-        });
-        return {p.region == Region::Left ? -x : x, v};
-      }
-    }
-    return {0, 0};
-  }
-
   // Offset of a place from the centre. The bias is 0.25, not one half.
+  template <class Roots = ReferenceRoots>
   TPoint ArcPoint(Place p) const {
     const int32_t v = p.position;
     switch (p.region) {
       case Region::Top:
       case Region::Bottom: {
-        const int32_t y = Trunc<int32_t>(std::sqrt((long double)(a2 - v * v)) * yPerX + 0.25L);
+        const int32_t y = Roots::Of(a2 - v * v, yPerX, 0.25L);
         return {v, p.region == Region::Top ? -y : y};
       }
       case Region::Left:
       case Region::Right: {
-        const int32_t x = Trunc<int32_t>(std::sqrt((long double)(b2 - v * v)) * xPerY + 0.25L);
+        const int32_t x = Roots::Of(b2 - v * v, xPerY, 0.25L);
         return {p.region == Region::Left ? -x : x, v};
       }
     }
@@ -222,21 +193,56 @@ struct EllipseWalk {
 
 }  // namespace
 
+namespace {
+
+// The rows of a filled ellipse, top to bottom: w = trunc(sqrt(b2 - i^2) *
+// rx / ry); the two end rows are single pixels.
+template <class Writer, class Roots>
+void FillEllipseRows(Writer& w, const EllipseWalk& e, Roots) {
+  // b2 is a float holding an integer below 2^20, so b2 - i * i is exact.
+  const float b2 = float(e.ry * e.ry);
+  const float q = float((long double)e.rx / e.ry);
+  for (int32_t i = -e.ry; i <= e.ry; ++i) {
+    const int32_t half = Roots::Of(int32_t(b2) - i * i, q, 0.0L);
+    w.HSpan(Sub(e.cx, half), Add(e.cy, i), Add(e.cx, half));
+  }
+}
+
+// The outline's walk: every place from `start` up to, not including, `end`
+// (equal places make a whole turn; never more than a turn), or only the
+// start when singleStep. Step i is stamped when Down(i).
+template <class Writer, class Roots, class Down>
+void WalkOutline(Writer& w, const EllipseWalk& e, Place start, Place end, bool singleStep, Down down, Roots) {
+  Place place = start;
+  for (int32_t i = 0; i < e.Places(); ++i) {
+    const TPoint p = e.ArcPoint<Roots>(place);
+    if (down(uint32_t(i))) w.Stamp(Add(e.cx, p.X), Add(e.cy, p.Y));
+    if (singleStep) break;
+    e.StepForward(place);
+    if (place == end) break;
+  }
+}
+
+// Runs Draw(writer, roots) with the writer and roots of the active path.
+template <class Draw>
+void WithEllipsePath(TCorvex& Surface, uint32_t Word, Draw&& draw) {
+  WithWriter(Surface, Word, [&](auto& w) {
+    if (UseReference())
+      draw(w, ReferenceRoots{});
+    else
+      draw(w, FastRoots{});
+  });
+}
+
+}  // namespace
+
 void TCorvex::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int16_t ax = ToInt16(x1), ay = ToInt16(y1), bx = ToInt16(x2), by = ToInt16(y2);
   if (BrushEnabled) {
     const EllipseWalk e(ax, ay, bx, by);
     // A filled ellipse that cannot be drawn leaves even ChangedRect alone.
     if (!e.Drawable()) return;
-    const float b2 = float(e.ry * e.ry);
-    const float q = float((long double)e.rx / e.ry);
-    const bool fast = !UseReference();
-    for (int32_t i = -e.ry; i <= e.ry; ++i) {
-      auto exact = [&] { return Trunc<int32_t>(std::sqrt((long double)b2 - (long double)i * i) * q); };
-      // b2 is a float holding an integer below 2^20, so b2 - i * i is exact.
-      const int32_t w = fast ? TruncOfRoot(int32_t(b2) - i * i, q, 0.0, exact) : exact();
-      HSpan(Sub(e.cx, w), Add(e.cy, i), Add(e.cx, w), FBrushColor);
-    }
+    WithEllipsePath(*this, FBrushColor, [&](auto& w, auto roots) { FillEllipseRows(w, e, roots); });
   }
   // The outline starts and ends toward the first corner.
   DrawEllipseArc(ax, ay, bx, by, ax, ay, ax, ay, 0);
@@ -306,30 +312,11 @@ void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int
     singleStep = len - moved <= 0;
   }
 
-  // The walk stamps every place from the start up to, not including, the
-  // end; equal places make a whole turn. It never runs longer than a turn.
-  Place place = start;
-  if (UseReference()) {
-    for (int32_t i = 0; i < e.Places(); ++i) {
-      const TPoint p = e.ArcPoint(place);
-      if (DashStepDown(FStyleMask, r, uint32_t(i))) StampPen(Add(e.cx, p.X), Add(e.cy, p.Y));
-      if (singleStep) break;
-      e.StepForward(place);
-      if (place == end) break;
-    }
-  } else {
-    // The same walk with the offsets in double precision, the solid
-    // pattern without its test, and the stamps written as their union.
-    StampRun run(*this);
-    const bool solid = FStyleMask == 0xFFFF;
-    for (int32_t i = 0; i < e.Places(); ++i) {
-      const TPoint p = e.FastArcPoint(place);
-      if (solid || DashStepDown(FStyleMask, r, uint32_t(i))) run.Stamp(Add(e.cx, p.X), Add(e.cy, p.Y));
-      if (singleStep) break;
-      e.StepForward(place);
-      if (place == end) break;
-    }
-  }
+  const uint16_t mask = FStyleMask;
+  WithEllipsePath(*this, FPenColor, [&](auto& w, auto roots) {
+    WalkOutline(w, e, start, end, singleStep,
+                [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); }, roots);
+  });
 
   if (drawBegin) FillPolygon(beginHead);
   if (drawEnd) FillPolygon(endHead);

@@ -2,20 +2,12 @@
 // search needs no memory beyond the bitmap: it keeps its marks and its way
 // back in the top byte of each pixel word inside ClipRect, and the paint
 // pass clears that byte again.
-#include <emmintrin.h>
-
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
+#include "surface/fast/floodfill.h"
 #include "toolkit/graphics/Checked.h"
 
 namespace {
-
-// Scratch marks in bits 24-31 of a pixel word, during one call only.
-constexpr uint32_t kArrivalMask = 0x03000000u;  // direction of the step that entered the pixel
-constexpr int kArrivalShift = 24;
-constexpr uint32_t SeedBit = 0x08000000u;
-constexpr uint32_t BlockedBit = 0x10000000u;  // a wall, or already reached
-constexpr uint32_t FilledBit = 0x20000000u;   // reached: part of the filled area
 
 // Directions in the order they are tried; the opposite of d is d xor 1.
 enum Direction : int { kRight = 0, kLeft = 1, kUp = 2, kDown = 3 };
@@ -24,17 +16,13 @@ int ArrivalOf(uint32_t word) { return int((word & kArrivalMask) >> kArrivalShift
 
 }  // namespace
 
-void TCorvex::FloodFill(int X, int Y) {
-  const int16_t seedX = checked::ToInt16(X), seedY = checked::ToInt16(Y);
-  const TRect clip = FClipRect;
-  if (seedX < clip.Left || seedX >= clip.Right || seedY < clip.Top || seedY >= clip.Bottom) return;
-  if (!UseReference()) {
-    FastFloodFill(seedX, seedY);
-    return;
-  }
-
+// The reference: the three steps as defined, a pixel at a time.
+void ReferenceFloodFill(TCorvex& Surface, int seedX, int seedY) {
+  const PixelGrid grid = PixelGrid::Of(Surface);
+  const TRect clip = grid.clip;
+  auto PixelAt = [&grid](int32_t x, int32_t y) { return grid.At(x, y); };
   // Rows are contiguous words, bottom-up: one row up is Width words higher.
-  const ptrdiff_t rowWords = Width();
+  const ptrdiff_t rowWords = grid.RowWords();
   const ptrdiff_t step[4] = {+1, -1, +rowWords, -rowWords};
 
   // Walls: the one-pixel ring along the inside edge of the clip rectangle,
@@ -94,15 +82,15 @@ void TCorvex::FloodFill(int X, int Y) {
 
   // Paint, with the pattern anchored to the bitmap's own grid; every other
   // pixel of the clip rectangle only loses its marks.
-  const uint32_t brush = FBrushColor;
+  const uint32_t brush = Surface.BrushColor();
   int row24 = clip.Top % 24;
   for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
     uint32_t* p = PixelAt(clip.Left, y);
-    const uint32_t bits8 = FPattern8[y % 8];
-    const uint32_t bits24 = FPattern24[row24];
+    const uint32_t bits8 = Surface.Pattern8()[size_t(y % 8)];
+    const uint32_t bits24 = Surface.Pattern24()[size_t(row24)];
     int col24 = clip.Left % 24;
     for (int32_t x = clip.Left; x < clip.Right; ++x, ++p) {
-      const bool patternBit = FillSize == 1 ? (bits24 >> col24) & 1 : (bits8 >> (x % 8)) & 1;
+      const bool patternBit = Surface.FillSize == 1 ? (bits24 >> col24) & 1 : (bits8 >> (x % 8)) & 1;
       if ((*p & FilledBit) && patternBit)
         *p = brush;
       else
@@ -113,246 +101,9 @@ void TCorvex::FloodFill(int X, int Y) {
   }
 }
 
-// --- The fast path ---
-//
-// The same three steps. Marking and painting run four pixels at a time.
-// The search reaches the same set, every free pixel 4-connected to the
-// seed, a run at a time instead of a pixel at a time: a run is a maximal
-// row of free pixels; it is filled whole, then the rows above and below it
-// are scanned for free pixels, each of which starts a child run. The way
-// back is kept in the pixels as well: the pixel by which a child run was
-// entered carries EntryBit, and ParentBelowBit when its parent lies one
-// row down. Returning, the parent's extent is found again from the entry
-// column (its filled pixels are bounded by walls), and its scan goes on
-// after that column.
-
-namespace {
-
-constexpr uint32_t EntryBit = 0x04000000u;
-constexpr uint32_t ParentBelowBit = 0x01000000u;
-constexpr uint32_t SecondRowBit = 0x40000000u;  // the parent was scanning its second row
-
-// Marks four pixels: the top byte cleared, BlockedBit on level 0.
-inline __m128i MarkWalls(__m128i v) {
-  const __m128i colour = _mm_and_si128(v, _mm_set1_epi32(int(kColourBits)));
-  const __m128i wall = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(3)), _mm_setzero_si128());
-  return _mm_or_si128(colour, _mm_and_si128(wall, _mm_set1_epi32(int(BlockedBit))));
-}
-
-// The nearest pixel right (Step 1) or left (Step -1) of p that has one of
-// `bits` set (Set) or none of them (!Set), four pixels at a time. The caller knows that one lies in p's row:
-// the ring, or a wall. Rows of runs lie inside the ring, so a vector that
-// reaches past the ring reads words of the neighbouring row of the store,
-// which never changes the result.
-template <int Step, bool Set>
-inline uint32_t* Nearest(uint32_t* p, uint32_t bits) {
-  const __m128i b = _mm_set1_epi32(int(bits));
-  uint32_t* q = p + Step;
-  for (;; q += 4 * Step) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
-    int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, b), _mm_setzero_si128())));
-    if (Set) mask ^= 15;
-    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
-  }
-}
-
-// A pixel the search may enter: not yet reached and not a wall. Walls are
-// level 0; when every top byte was zero at the start they carry no mark
-// (see FastFloodFill), so the level itself is tested as well.
-inline bool Free(uint32_t v) { return !(v & BlockedBit) && (v & 3) != 0; }
-inline int FreeMask4(__m128i v) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i open = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(int(BlockedBit))), zero);
-  const __m128i wall = _mm_cmpeq_epi32(_mm_and_si128(v, _mm_set1_epi32(3)), zero);
-  return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(wall, open)));
-}
-
-// The nearest pixel right (Step 1) or left (Step -1) of p that is not free.
-template <int Step>
-inline uint32_t* NearestClosed(uint32_t* p) {
-  uint32_t* q = p + Step;
-  for (;; q += 4 * Step) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
-    const int mask = FreeMask4(v) ^ 15;
-    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
-  }
-}
-
-// The free pixels around p, maximal in its row, filled; first and last.
-inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
-  uint32_t* l = NearestClosed<-1>(p) + 1;
-  uint32_t* r = NearestClosed<+1>(p) - 1;
-  const __m128i marks = _mm_set1_epi32(int(BlockedBit | FilledBit));
-  uint32_t* q = l;
-  for (; q + 3 <= r; q += 4) {
-    __m128i* v = reinterpret_cast<__m128i*>(q);
-    _mm_storeu_si128(v, _mm_or_si128(_mm_loadu_si128(v), marks));
-  }
-  for (; q <= r; ++q) *q |= BlockedBit | FilledBit;
-  first = l;
-  last = r;
-}
-
-// The first pixel of [from, to] whose neighbour at `offset` is free, or null.
-inline uint32_t* FirstFreeNeighbour(uint32_t* from, uint32_t* to, ptrdiff_t offset) {
-  uint32_t* q = from + offset;
-  uint32_t* const end = to + offset;
-  for (; q + 3 <= end; q += 4) {
-    const int mask = FreeMask4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
-    if (mask) return q + __builtin_ctz(unsigned(mask)) - offset;
-  }
-  for (; q <= end; ++q)
-    if (Free(*q)) return q - offset;
-  return nullptr;
-}
-
-}  // namespace
-
-void TCorvex::FastFloodFill(int seedX, int seedY) {
-  FloodMarkWalls();
-  FloodSearch(PixelAt(seedX, seedY));
-  FloodPaint();
-}
-
-void TCorvex::FloodMarkWalls() {
+void TCorvex::FloodFill(int X, int Y) {
+  const int16_t seedX = checked::ToInt16(X), seedY = checked::ToInt16(Y);
   const TRect clip = FClipRect;
-  // Walls: the ring, and level 0 inside it. Every word the surface writes
-  // has a zero top byte; when that holds for the whole clip rectangle, one
-  // read decides it, and the level-0 pixels inside stay unmarked (the
-  // search tests their level). Otherwise every top byte is cleared and
-  // level 0 marked, as the reference does.
-  bool marksLeft = false;
-  {
-    __m128i any = _mm_setzero_si128();
-    const int32_t count = clip.Right - clip.Left;
-    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-      const uint32_t* p = PixelAt(clip.Left, y);
-      int32_t x = 0;
-      for (; x + 4 <= count; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
-      for (; x < count; ++x) marksLeft |= (p[x] & ~kColourBits) != 0;
-    }
-    marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
-  }
-  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-    uint32_t* p = PixelAt(clip.Left, y);
-    uint32_t* const end = p + (clip.Right - clip.Left);
-    if (y == clip.Top || y == clip.Bottom - 1) {
-      for (; p < end; ++p) *p = (*p & kColourBits) | BlockedBit;
-      continue;
-    }
-    *p = (*p & kColourBits) | BlockedBit;
-    ++p;
-    uint32_t* const inner = end - 1;  // the right column of the ring
-    if (!marksLeft) {
-      if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
-      continue;
-    }
-    for (; p + 4 <= inner; p += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                       MarkWalls(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-    for (; p < inner; ++p) *p = (*p & kColourBits) | ((*p & 3) == 0 ? BlockedBit : 0);
-    if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
-  }
-}
-
-void TCorvex::FloodSearch(uint32_t* seed) {
-  if (!Free(*seed)) return;
-  const ptrdiff_t up = Width(), down = -ptrdiff_t(Width());
-  // A run scans first the row toward its parent (skipping what lies beside
-  // the parent's own run, which is filled), then the row beyond; the seed's
-  // run scans up, then down.
-  uint32_t *first, *last;
-  FillRun(seed, first, last);
-  *seed |= SeedBit;
-  ptrdiff_t side = up;        // the neighbour row being scanned
-  bool second = false;        // the run's second row
-  uint32_t* from = first;     // where the scan goes on
-  uint32_t *skipFrom = nullptr, *skipTo = nullptr;  // columns beside the parent's run
-  for (;;) {
-    uint32_t* found;
-    if (skipFrom && from <= skipTo) {
-      found = from < skipFrom ? FirstFreeNeighbour(from, std::min(last, skipFrom - 1), side) : nullptr;
-      if (!found) {
-        from = skipTo + 1;
-        skipFrom = nullptr;
-        continue;
-      }
-    } else {
-      found = FirstFreeNeighbour(from, last, side);
-    }
-    if (found) {
-      // Into the child run: its parent lies on the other side.
-      uint32_t* entry = found + side;
-      uint32_t* const parentFirst = first;
-      uint32_t* const parentLast = last;
-      FillRun(entry, first, last);
-      *entry |= EntryBit | (side == up ? ParentBelowBit : 0) | (second ? SecondRowBit : 0);
-      side = -side;
-      second = false;
-      from = first;
-      skipFrom = parentFirst - side;  // the parent's run, seen from the child's row
-      skipTo = parentLast - side;
-      continue;
-    }
-    skipFrom = nullptr;
-    if (!second) {
-      second = true;
-      side = -side;
-      from = first;
-      continue;
-    }
-    // The run is done: back to its parent, or the end at the seed's run.
-    uint32_t* entry = first;
-    while (!(*entry & (EntryBit | SeedBit))) ++entry;
-    if (*entry & SeedBit) break;
-    const bool parentBelow = *entry & ParentBelowBit;
-    second = *entry & SecondRowBit;
-    uint32_t* parent = entry + (parentBelow ? down : up);
-    uint32_t* const childLast = last;
-    first = Nearest<-1, false>(parent, FilledBit) + 1;
-    last = Nearest<+1, false>(parent, FilledBit) - 1;
-    side = parentBelow ? up : down;  // the parent was scanning the row the child lies in
-    // The scan goes on after the child run: the pixels beside the child's
-    // are the child's own, filled.
-    from = parent + (childLast - entry) + 1;
-  }
-}
-
-void TCorvex::FloodPaint() {
-  const TRect clip = FClipRect;
-  // Paint: filled pixels whose pattern bit is set take the brush; every
-  // other pixel only loses its marks. The pattern of a row is laid out as
-  // lane masks from the clip's left column on, so that the vector starting
-  // at column Left + 4k reads lanes 4k mod period onwards.
-  const int period = FillSize == 1 ? 24 : 8;
-  const __m128i brush = _mm_set1_epi32(int(FBrushColor));
-  const __m128i filled = _mm_set1_epi32(int(FilledBit));
-  const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
-  int row24 = clip.Top % 24;
-  const int col0 = clip.Left % period;
-  alignas(16) uint32_t lanes[24 + 4];
-  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-    const uint32_t bits = FillSize == 1 ? FPattern24[row24] : FPattern8[y % 8];
-    for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
-    uint32_t* p = PixelAt(clip.Left, y);
-    const int32_t count = clip.Right - clip.Left;
-    int32_t x = 0;
-    int phase = 0;
-    for (; x + 4 <= count; x += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-      const __m128i pattern = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + phase));
-      const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v, filled), filled), pattern);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
-                       _mm_or_si128(_mm_and_si128(take, brush),
-                                    _mm_andnot_si128(take, _mm_and_si128(v, colourBits))));
-      phase += 4;
-      if (phase >= period) phase -= period;
-    }
-    for (; x < count; ++x) {
-      const bool take = (p[x] & FilledBit) && lanes[phase];
-      p[x] = take ? FBrushColor : p[x] & kColourBits;
-      if (++phase == period) phase = 0;
-    }
-    if (++row24 == 24) row24 = 0;
-  }
+  if (seedX < clip.Left || seedX >= clip.Right || seedY < clip.Top || seedY >= clip.Bottom) return;
+  (UseReference() ? ReferenceFloodFill : FastFloodFill)(*this, seedX, seedY);
 }

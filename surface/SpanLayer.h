@@ -1,0 +1,153 @@
+#pragma once
+// The span layer: every pixel of every shape is written here. Internal to
+// the surface; not installed.
+//
+// A shape's stepping loop is written once, over a writer. A writer offers
+// two operations in one colour word:
+//   HSpan(x1, y, x2)  a horizontal run, both ends inclusive, as TCorvex::HSpan
+//   Stamp(x, y)       the pen laid down at (x, y), as TCorvex::StampPen
+// both under the level rule and clipped to ClipRect, with the errors of the
+// public primitives at the same point: a coordinate outside 16 bits raises
+// ERangeError after every earlier pixel has been written.
+//
+// DirectWriter calls the public primitives one by one: it is the
+// reference. UnionWriter (surface/fast/spans.cpp) writes the union of the
+// call's pixels instead: one word under the level rule is idempotent (a
+// pixel either takes the word, and keeps it on every later write, or
+// refuses it every time), so the pixels are those of the union in any
+// order, each written once.
+#include <cstdint>
+#include <utility>
+
+#include "surface/Corvex.h"
+#include "surface/PixelGrid.h"
+
+// Writes Word over Count consecutive pixels from p under the level rule: a
+// pixel takes Word when (Word and 3) <= its own level. Word's top byte must
+// be zero. The SSE2 kernel (surface/fast/spans.cpp) and the plain loop it
+// replaces (surface/spans.cpp).
+void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+
+// --- Which path runs ---
+//
+// The fast paths are used by default; the seeded differential tests switch
+// to the reference and compare. One switch per thread.
+enum class CorvexPath : uint8_t { Fast, Reference };
+CorvexPath ActivePath();
+void SelectPath(CorvexPath Path);
+inline bool UseReference() { return ActivePath() == CorvexPath::Reference; }
+
+// Selects a path for the lifetime of the object, then restores the old one.
+class PathScope {
+ public:
+  explicit PathScope(CorvexPath Path) : FOld(ActivePath()) { SelectPath(Path); }
+  ~PathScope() { SelectPath(FOld); }
+  PathScope(const PathScope&) = delete;
+  PathScope& operator=(const PathScope&) = delete;
+
+ private:
+  CorvexPath FOld;
+};
+
+// The reference writer: the public primitives, one call each.
+class DirectWriter {
+ public:
+  DirectWriter(TCorvex& Surface, uint32_t Word) : FSurface(Surface), FWord(Word) {}
+  void HSpan(int x1, int y, int x2) { FSurface.HSpan(x1, y, x2, FWord); }
+  void Stamp(int x, int y) { FSurface.StampPen(x, y); }
+  void Flush() {}
+
+ private:
+  TCorvex& FSurface;
+  uint32_t FWord;
+};
+
+// The union writer. Each clip row keeps one open interval; a run that
+// touches or overlaps it joins it, any other writes it out and takes its
+// place. Flush writes the rest, walking the rows in memory order. A run or
+// stamp that would raise goes through the public primitive after the
+// collected pixels are written; the destructor writes what was collected
+// when any other error ends the call. The row table is one per thread, so
+// only one union writer is open at a time.
+class UnionWriter {
+ public:
+  // Word is the colour of the spans; stamps always write PenColor, and a
+  // writer that stamps is opened with it.
+  UnionWriter(TCorvex& Surface, uint32_t Word);
+  ~UnionWriter() { Flush(); }
+  UnionWriter(const UnionWriter&) = delete;
+  UnionWriter& operator=(const UnionWriter&) = delete;
+
+  void HSpan(int x1, int y, int x2) {
+    if (!In16(x1) || !In16(x2) || !In16(y)) return Raise(x1, y, x2);
+    if (y < FGrid.clip.Top || y >= FGrid.clip.Bottom) return;
+    if (x1 > x2) std::swap(x1, x2);
+    Add(y, x1 > FGrid.clip.Left ? x1 : FGrid.clip.Left,
+        x2 < FGrid.clip.Right - 1 ? x2 : FGrid.clip.Right - 1);
+  }
+  void Stamp(int x, int y) {
+    if (FWidth == 1) return StampPixel(x, y);
+    StampWide(x, y);
+  }
+  // Writes every collected pixel.
+  void Flush();
+
+ private:
+  static bool In16(int v) { return uint32_t(v) + 32768u <= 65535u; }
+  // Adds [a, b] (clipped, maybe empty) to row y (inside the clip).
+  void Add(int32_t y, int32_t a, int32_t b) {
+    if (a > b) return;
+    const int32_t lo = FLo[y], hi = FHi[y];
+    if (lo <= hi) {
+      if (a <= hi + 1 && b >= lo - 1) {
+        FLo[y] = int16_t(a < lo ? a : lo);
+        FHi[y] = int16_t(b > hi ? b : hi);
+        return;
+      }
+      WriteOut(y);  // disjoint: the old interval goes out
+    } else {
+      if (y < FFirst) FFirst = y;
+      if (y > FLast) FLast = y;
+    }
+    FLo[y] = int16_t(a);
+    FHi[y] = int16_t(b);
+  }
+  // A one-pixel pen writes its pixel at once; outside the clip it only
+  // checks its point as StampPen does (the clip lies inside 16 bits).
+  void StampPixel(int x, int y) {
+    if (FGrid.Inside(x, y)) {
+      uint32_t* p = FGrid.At(x, y);
+      const uint32_t old = *p;
+      *p = FLevel <= (old & 3) ? FWord : old;
+    } else if (!In16(x) || !In16(y)) {
+      Unsafe(x, y);
+    }
+  }
+  void StampWide(int x, int y);
+  void WriteOut(int32_t y);
+  // A run or stamp that leaves 16 bits: the collected pixels go out, then
+  // the public primitive raises where it does.
+  void Raise(int x1, int y, int x2);
+  void Unsafe(int x, int y);
+
+  TCorvex& FSurface;
+  PixelGrid FGrid;
+  uint32_t FWord, FLevel;
+  int32_t FWidth, FRadius;
+  int32_t FFirst, FLast;  // rows held: FFirst > FLast when none
+  int16_t *FLo, *FHi;     // the row table, indexed by row; empty rows hold lo > hi
+  int16_t FMaskLo[32], FMaskHi[32];  // each pen row's extent
+};
+
+// Runs Draw(writer) with the writer of the active path, in colour Word.
+template <class Draw>
+void WithWriter(TCorvex& Surface, uint32_t Word, Draw&& draw) {
+  if (UseReference()) {
+    DirectWriter w(Surface, Word);
+    draw(w);
+  } else {
+    UnionWriter w(Surface, Word);
+    draw(w);
+  }
+}

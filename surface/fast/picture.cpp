@@ -1,0 +1,296 @@
+// The picture copy's fast half, in four parts: the exact reduction by a
+// power of two, each column's footprint computed once, the guarded sums in
+// double precision, and the reference arithmetic as their fallback. The
+// reference is TCorvex::PutPicture (surface/picture.cpp). Scratch is fixed
+// and bounded: columns are taken in tiles of at most kTileColumns, with at
+// most kTileWeights column weights.
+#include "surface/fast/picture.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "surface/CorvexInternal.h"
+
+using namespace checked;
+
+namespace {
+
+// The pixels of one surface: inside its bitmap, or white outside, as
+// GetPixel reads them.
+struct Bitmap {
+  PixelGrid grid;
+  explicit Bitmap(const TCorvex& s) : grid(PixelGrid::Whole(s)) {}
+  uint32_t At(int32_t x, int32_t y) const { return grid.Inside(x, y) ? *grid.At(x, y) : 0x00FFFFFF; }
+  // Row y from column x on, when columns x .. x + count - 1 are all inside.
+  const uint32_t* Run(int32_t x, int32_t y, int32_t count) const {
+    return grid.Inside(x, y) && grid.Inside(x + count - 1, y) ? grid.At(x, y) : nullptr;
+  }
+};
+
+// --- The exact reduction by 2^m ---
+//
+// For m = 0..8, s = 2^-m, step = 2^m and area = 2^-2m are exact, every
+// footprint covers whole source pixels (x0 = j 2^m is an integer, so no
+// tolerance applies), every weight is 1 and w = area; each running sum is
+// a multiple of 2^-2m below 256, which needs at most 8 + 2m <= 24 bits and
+// so is exact in single precision. The result per byte is therefore the sum
+// of the 4^m source bytes shifted right by 2m.
+
+// The halving: four destination pixels from eight source pixels of each of
+// two rows, summed per byte in 16-bit lanes.
+inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4));
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
+  auto pairSum = [&](__m128i x, __m128i y) {  // two pixels of each row -> one sum
+    const __m128i s = _mm_add_epi16(x, y);
+    return _mm_add_epi16(s, _mm_srli_si128(s, 8));
+  };
+  const __m128i d0 = pairSum(_mm_unpacklo_epi8(a0, zero), _mm_unpacklo_epi8(b0, zero));
+  const __m128i d1 = pairSum(_mm_unpackhi_epi8(a0, zero), _mm_unpackhi_epi8(b0, zero));
+  const __m128i d2 = pairSum(_mm_unpacklo_epi8(a1, zero), _mm_unpacklo_epi8(b1, zero));
+  const __m128i d3 = pairSum(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
+  const __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi64(d0, d1), 2);
+  const __m128i hi = _mm_srli_epi16(_mm_unpacklo_epi64(d2, d3), 2);
+  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+}
+
+// Copies by the exact reduction when the scale is 2^-m and every footprint
+// lies inside the source bitmap; false when it does not apply.
+bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const PictureCopy& c) {
+  int m = -1;
+  for (int k = 0; k <= 8; ++k)
+    if (c.s == std::ldexp(1.0f, -k)) m = k;
+  if (m < 0) return false;
+  const int32_t n = 1 << m;
+  if (c.step != float(n) || c.area != std::ldexp(1.0f, -2 * m)) return false;
+  if (!source.Run(c.Src.Left, c.Src.Top, c.W * n) || !source.Run(c.Src.Left, c.Src.Top + c.H * n - 1, c.W * n))
+    return false;
+  // Rows in memory order: from the bottom of the picture up.
+  for (int32_t i = c.H - 1; i >= 0; --i) {
+    const int32_t y = c.Dest.Top + i;
+    if (uint32_t(y) >= uint32_t(target.grid.clip.Bottom)) continue;
+    auto row = [&](int32_t k) { return source.grid.At(c.Src.Left, c.Src.Top + i * n + k); };
+    int32_t j = 0;
+    if (m == 1) {
+      for (; j + 4 <= c.W && target.grid.Inside(c.Dest.Left + j, y) && target.grid.Inside(c.Dest.Left + j + 3, y);
+           j += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target.grid.At(c.Dest.Left + j, y)),
+                         HalveFour(row(0) + 2 * j, row(1) + 2 * j));
+    }
+    for (; j < c.W; ++j) {
+      if (!target.grid.Inside(c.Dest.Left + j, y)) continue;
+      uint32_t b = 0, g = 0, r = 0;
+      for (int32_t k = 0; k < n; ++k) {
+        const uint32_t* p = row(k) + j * n;
+        for (int32_t l = 0; l < n; ++l) {
+          b += p[l] & 0xFF;
+          g += (p[l] >> 8) & 0xFF;
+          r += (p[l] >> 16) & 0xFF;
+        }
+      }
+      *target.grid.At(c.Dest.Left + j, y) = (b >> (2 * m)) | ((g >> (2 * m)) << 8) | ((r >> (2 * m)) << 16);
+    }
+  }
+  return true;
+}
+
+// --- Footprints ---
+
+// The weight of source index l (row or column) under the footprint [x0, x1].
+inline float Weight(int32_t l, float x0, float x1) {
+  float w = 1;
+  if (l < x0) w = float(w - ((long double)x0 - l));
+  if (l + 1 > x1) w = float(w - (l + 1 - (long double)x1));
+  return w;
+}
+
+struct Footprint {
+  int32_t first, end;  // source indexes first .. end - 1
+};
+inline Footprint FootprintOf(int32_t j, float step, float& x0, float& x1) {
+  x0 = float((long double)j * step);
+  x1 = float((long double)x0 + step);
+  return {TruncIndex(x0), CeilIndex(x1)};
+}
+
+constexpr int32_t kTileColumns = 1024;
+constexpr int32_t kTileWeights = 8192;
+
+// One tile of destination columns, j0 .. j0 + count - 1: each column's
+// source columns and their weights, computed once for all rows.
+struct ColumnTile {
+  int32_t j0 = 0, count = 0;
+  Footprint columns[kTileColumns];
+  int32_t weightAt[kTileColumns];  // index of the column's first weight; -1: too many, the fallback reads them
+  float wx[kTileWeights];
+
+  // Takes columns from j0 on, as many as fit; returns the first column left.
+  int32_t Build(int32_t from, int32_t W, float step) {
+    j0 = from;
+    count = 0;
+    int32_t used = 0;
+    for (int32_t j = from; j < W && count < kTileColumns; ++j) {
+      float x0, x1;
+      const Footprint f = FootprintOf(j, step, x0, x1);
+      const int32_t n = f.end > f.first ? f.end - f.first : 0;
+      if (n > kTileWeights) {
+        columns[count] = f;
+        weightAt[count++] = -1;
+        continue;
+      }
+      if (used + n > kTileWeights) break;
+      columns[count] = f;
+      weightAt[count++] = used;
+      for (int32_t l = f.first; l < f.end; ++l) wx[used++] = Weight(l, x0, x1);
+    }
+    return j0 + count;
+  }
+};
+
+// --- Guarded sums ---
+//
+// Destination pixels in double precision, exact where it is guarded. The
+// reference rounds each weight w = wx * wy * area and each running sum
+// b + byte * w first to extended and then to single precision.
+// - The sums: with every weight at least 2^-20, each weight, each product
+//   byte * w and each stored sum is a multiple of 2^-43, and every sum is
+//   below 2^10 (the weights of a pixel add up to about 1), so the sum has
+//   at most 53 bits and is exact in double precision, as in extended: both
+//   paths store the same correctly rounded float.
+// - The weights: wx * wy is exact in double precision (48 bits); when wx
+//   or wy is 1 the product with area has at most 48 bits and is exact too.
+//   Otherwise the product is rounded once to double, and both it and the
+//   extended one lie within 2^-53 of the exact value, relative: unless the
+//   double value lies within two units in its last place of a midpoint
+//   between two floats, every value in that range rounds to the same
+//   float. The low 29 bits of a double's significand tell its place
+//   between two floats (2^28 is the midpoint).
+// A pixel with a weight below 2^-20 or near a midpoint is left to the
+// reference arithmetic.
+inline bool NearMidpoint(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return uint32_t(bits & 0x1FFFFFFF) - ((1u << 28) - 2) < 5;
+}
+
+struct GuardedSums {
+  __m128d bg, ra;  // b and g; r and a zero lane
+};
+
+// Adds one source row under one pixel's footprint to its sums, in the
+// reference's order; risky is set when the guard fails.
+inline void AddSourceRow(GuardedSums& sums, bool& risky, const float* wx, int32_t columns,
+                         const uint32_t* row, double wyD, bool wholeRow, double areaD) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128d bg = sums.bg, ra = sums.ra;
+  bool rk = false;
+  for (int32_t l = 0; l < columns; ++l) {
+    const float wxl = wx[l];
+    const double wd = double(wxl) * wyD * areaD;
+    const float wf = float(wd);
+    rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
+    const __m128d w = _mm_set1_pd(double(wf));
+    const __m128i px =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF)), zero), zero);
+    bg = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(px), w))));
+    ra = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(px, 8)), w))));
+  }
+  sums.bg = bg;
+  sums.ra = ra;
+  risky |= rk;
+}
+
+inline uint32_t PackSums(const GuardedSums& sums) {
+  const __m128i bgi = _mm_cvttpd_epi32(sums.bg), rai = _mm_cvttpd_epi32(sums.ra);
+  const uint32_t b = uint32_t(_mm_cvtsi128_si32(bgi));
+  const uint32_t g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bgi, 4)));
+  const uint32_t r = uint32_t(_mm_cvtsi128_si32(rai));
+  return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
+}
+
+// --- The fallback ---
+
+// Destination pixel (j, i) by the reference arithmetic.
+uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, int32_t i) {
+  float y0, y1, x0, x1;
+  const Footprint rows = FootprintOf(i, c.step, y0, y1), columns = FootprintOf(j, c.step, x0, x1);
+  float b = 0, g = 0, r = 0;
+  for (int32_t k = rows.first; k < rows.end; ++k) {
+    const float wy = Weight(k, y0, y1);
+    for (int32_t l = columns.first; l < columns.end; ++l) {
+      const float w = float((long double)Weight(l, x0, x1) * wy * c.area);
+      const uint32_t p = source.At(c.Src.Left + l, c.Src.Top + k);
+      b = float(b + (long double)(p & 0xFF) * w);
+      g = float(g + (long double)((p >> 8) & 0xFF) * w);
+      r = float(r + (long double)((p >> 16) & 0xFF) * w);
+    }
+  }
+  // The sums are non-negative floats below 2^31: truncation is exact.
+  return (uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16)) & 0x00FFFFFF;
+}
+
+// The scratch of one thread: fixed, sized once.
+struct Scratch {
+  ColumnTile tile;
+  GuardedSums sums[kTileColumns];
+  bool eligible[kTileColumns], risky[kTileColumns];
+};
+thread_local Scratch scratch;
+
+}  // namespace
+
+void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c) {
+  const Bitmap target(Target), source(Source);
+  if (ReduceByPowerOfTwo(target, source, c)) return;
+  Scratch& sc = scratch;
+  ColumnTile& tile = sc.tile;
+  const double areaD = c.area;
+  for (int32_t next = 0; next < c.W;) {
+    next = tile.Build(next, c.W, c.step);
+    // The pixels of the tile whose columns lie inside the source and whose
+    // place lies inside the target.
+    for (int32_t t = 0; t < tile.count; ++t) {
+      const Footprint& f = tile.columns[t];
+      const int32_t x = c.Src.Left + f.first;
+      sc.eligible[t] = tile.weightAt[t] >= 0 && f.end > f.first && source.grid.clip.Left <= x &&
+                       x + (f.end - f.first) <= source.grid.clip.Right &&
+                       uint32_t(c.Dest.Left + tile.j0 + t) < uint32_t(target.grid.clip.Right);
+    }
+    // Rows in memory order: from the bottom of the picture up.
+    for (int32_t i = c.H - 1; i >= 0; --i) {
+      const int32_t y = c.Dest.Top + i;
+      if (uint32_t(y) >= uint32_t(target.grid.clip.Bottom)) continue;  // outside the target
+      float y0, y1;
+      const Footprint rows = FootprintOf(i, c.step, y0, y1);
+      const bool allRows = rows.end > rows.first && source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.first) &&
+                           source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.end - 1);
+      for (int32_t t = 0; t < tile.count; ++t) {
+        sc.sums[t] = GuardedSums{_mm_setzero_pd(), _mm_setzero_pd()};
+        sc.risky[t] = !allRows;
+      }
+      if (allRows) {
+        for (int32_t k = rows.first; k < rows.end; ++k) {
+          const float wy = Weight(k, y0, y1);
+          const uint32_t* row = source.grid.At(c.Src.Left, c.Src.Top + k);
+          for (int32_t t = 0; t < tile.count; ++t) {
+            if (!sc.eligible[t]) continue;
+            const Footprint& f = tile.columns[t];
+            AddSourceRow(sc.sums[t], sc.risky[t], tile.wx + tile.weightAt[t], f.end - f.first, row + f.first,
+                         wy, wy == 1.0f, areaD);
+          }
+        }
+      }
+      for (int32_t t = 0; t < tile.count; ++t) {
+        const int32_t j = tile.j0 + t, x = c.Dest.Left + j;
+        if (!target.grid.Inside(x, y)) continue;
+        *target.grid.At(x, y) =
+            sc.eligible[t] && !sc.risky[t] ? PackSums(sc.sums[t]) : ReferencePixel(source, c, j, i);
+      }
+    }
+  }
+}

@@ -1,0 +1,150 @@
+// The span layer's fast half: the SSE2 level-rule kernel and the union
+// writer. Their references are in surface/spans.cpp (the plain loop and
+// DirectWriter, which calls the public primitives).
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "surface/SpanLayer.h"
+#include "toolkit/graphics/Exceptions.h"
+
+// Four pixels at a time: a lane takes the word where (pixel and 3) > level
+// - 1, a signed compare that is exact for levels 0..3; level 0 is taken by
+// every pixel, so its span is a plain fill. A span of four or more pixels
+// writes its first and last four with unaligned vectors and the rest with
+// aligned ones; where they overlap a pixel is written twice, which gives
+// the same word, since one word under the level rule is idempotent.
+void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
+  const uint32_t level = Word & 3;
+  if (Count < 4) {
+    for (int32_t x = 0; x < Count; ++x)
+      if (level <= (p[x] & 3)) p[x] = Word;
+    return;
+  }
+  const __m128i word = _mm_set1_epi32(int(Word));
+  __m128i* const first = reinterpret_cast<__m128i*>(p);
+  __m128i* const last = reinterpret_cast<__m128i*>(p + Count - 4);
+  __m128i* v = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15));
+  __m128i* const vend =
+      reinterpret_cast<__m128i*>(reinterpret_cast<uintptr_t>(p + Count) & ~uintptr_t(15));
+  if (level == 0) {
+    _mm_storeu_si128(first, word);
+    for (; v + 4 <= vend; v += 4) {
+      _mm_store_si128(v, word);
+      _mm_store_si128(v + 1, word);
+      _mm_store_si128(v + 2, word);
+      _mm_store_si128(v + 3, word);
+    }
+    for (; v < vend; ++v) _mm_store_si128(v, word);
+    _mm_storeu_si128(last, word);
+    return;
+  }
+  const __m128i three = _mm_set1_epi32(3), below = _mm_set1_epi32(int(level) - 1);
+  auto blend = [&](__m128i old) {
+    const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
+    return _mm_or_si128(_mm_and_si128(take, word), _mm_andnot_si128(take, old));
+  };
+  // The ends are read before the aligned loop writes, and written after
+  // it: a load that overlapped a pending store of the loop would wait for
+  // it. Where an end overlaps the loop's vectors it writes what the loop
+  // wrote there, the blend of the same old pixels.
+  const __m128i head = blend(_mm_loadu_si128(first)), tail = blend(_mm_loadu_si128(last));
+  for (; v + 4 <= vend; v += 4) {
+    _mm_store_si128(v, blend(_mm_load_si128(v)));
+    _mm_store_si128(v + 1, blend(_mm_load_si128(v + 1)));
+    _mm_store_si128(v + 2, blend(_mm_load_si128(v + 2)));
+    _mm_store_si128(v + 3, blend(_mm_load_si128(v + 3)));
+  }
+  for (; v < vend; ++v) _mm_store_si128(v, blend(_mm_load_si128(v)));
+  _mm_storeu_si128(first, head);
+  _mm_storeu_si128(last, tail);
+}
+
+// --- UnionWriter ---
+
+namespace {
+
+// One interval per row of any clip rectangle (rows 0..32766), empty
+// between writers.
+constexpr int16_t kEmptyLo = INT16_MAX, kEmptyHi = INT16_MIN;
+struct RowTable {
+  int16_t lo[32768];
+  int16_t hi[32768];
+  RowTable() {
+    std::fill(std::begin(lo), std::end(lo), kEmptyLo);
+    std::fill(std::begin(hi), std::end(hi), kEmptyHi);
+  }
+};
+RowTable& Rows() {
+  thread_local RowTable table;
+  return table;
+}
+
+}  // namespace
+
+UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
+    : FSurface(Surface),
+      FGrid(PixelGrid::Of(Surface)),
+      FWord(Word & 0x00FFFFFFu),
+      FLevel(Word & 3),
+      FWidth(Surface.PenWidth()),
+      FRadius(Surface.PenRadius()),
+      FFirst(INT32_MAX),
+      FLast(INT32_MIN),
+      FLo(Rows().lo),
+      FHi(Rows().hi) {
+  // Every row of the round pen is one interval (or, beyond the width, none).
+  for (int32_t i = 0; i < 32; ++i) {
+    const uint32_t bits = Surface.PenMask()[size_t(i)];
+    FMaskLo[i] = bits ? int16_t(__builtin_ctz(bits)) : kEmptyLo;
+    FMaskHi[i] = bits ? int16_t(31 - __builtin_clz(bits)) : kEmptyHi;
+  }
+}
+
+void UnionWriter::StampWide(int x, int y) {
+  // A stamp whose square lies wholly in the 16-bit range raises nothing;
+  // any other goes through StampPen, which raises where it does.
+  if (FWidth == 0 || !In16(x) || !In16(y)) return Unsafe(x, y);
+  const int32_t x0 = x - FRadius, y0 = y - FRadius;
+  if (!In16(x0) || !In16(y0) || !In16(x0 + FWidth - 1) || !In16(y0 + FWidth - 1)) return Unsafe(x, y);
+  const int32_t top = std::max(y0, FGrid.clip.Top), bottom = std::min(y0 + FWidth, FGrid.clip.Bottom);
+  const int32_t left = FGrid.clip.Left, right = FGrid.clip.Right - 1;
+  for (int32_t row = top; row < bottom; ++row) {
+    const int32_t i = row - y0;
+    if (FMaskLo[i] > FMaskHi[i]) continue;
+    Add(row, std::max(x0 + FMaskLo[i], left), std::min(x0 + FMaskHi[i], right));
+  }
+}
+
+void UnionWriter::WriteOut(int32_t y) {
+  SpanUnderLevelRule(FGrid.At(FLo[y], y), FHi[y] - FLo[y] + 1, FWord);
+}
+
+void UnionWriter::Raise(int x1, int y, int x2) {
+  Flush();
+  FSurface.HSpan(x1, y, x2, FWord);  // raises as the reference does
+}
+
+void UnionWriter::Unsafe(int x, int y) {
+  Flush();
+  FSurface.StampPen(x, y);
+}
+
+void UnionWriter::Flush() {
+  // From the bottom row up: memory order in the bottom-up store. The rows
+  // a few ahead are fetched while one is written, so that their reads
+  // (the level rule) do not wait.
+  constexpr int32_t kAhead = 3;
+  for (int32_t row = FLast; row >= FFirst; --row) {
+    const int32_t next = row - kAhead;
+    if (next >= FFirst && FLo[next] <= FHi[next])
+      _mm_prefetch(reinterpret_cast<const char*>(FGrid.At(FLo[next], next)), _MM_HINT_T0);
+    if (FLo[row] <= FHi[row]) WriteOut(row);
+    FLo[row] = kEmptyLo;
+    FHi[row] = kEmptyHi;
+  }
+  FFirst = INT32_MAX;
+  FLast = INT32_MIN;
+}
