@@ -2,12 +2,12 @@
 // power of two, each column's footprint computed once, the guarded sums in
 // double precision, and the reference arithmetic as their fallback. The
 // reference is TCorvex::PutPicture (surface/picture.cpp). Scratch is fixed
-// and bounded: columns are taken in tiles of at most kTileColumns, with at
-// most kTileWeights column weights.
+// and bounded, one per thread: columns are taken in tiles of kTileColumns.
 #include "surface/fast/picture.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -118,34 +118,31 @@ inline Footprint FootprintOf(int32_t j, float step, float& x0, float& x1) {
   return {TruncIndex(x0), CeilIndex(x1)};
 }
 
-constexpr int32_t kTileColumns = 1024;
-constexpr int32_t kTileWeights = 8192;
+// Source indexes are 16-bit unsigned (TruncIndex, CeilIndex), and the
+// footprints of neighbouring columns meet: column j ends at most two
+// indexes past where column j + 1 starts. So the weights of a tile of T
+// columns number at most 65535 + 2 T, and a tile always has room for them.
+constexpr int32_t kTileColumns = 256;
+constexpr int32_t kTileWeights = 65536 + 4 * kTileColumns;
 
 // One tile of destination columns, j0 .. j0 + count - 1: each column's
 // source columns and their weights, computed once for all rows.
 struct ColumnTile {
   int32_t j0 = 0, count = 0;
   Footprint columns[kTileColumns];
-  int32_t weightAt[kTileColumns];  // index of the column's first weight; -1: too many, the fallback reads them
+  int32_t weightAt[kTileColumns];  // index of the column's first weight
   float wx[kTileWeights];
 
-  // Takes columns from j0 on, as many as fit; returns the first column left.
+  // Takes up to kTileColumns columns from `from` on; returns the first left.
   int32_t Build(int32_t from, int32_t W, float step) {
     j0 = from;
-    count = 0;
+    count = std::min(kTileColumns, W - from);
     int32_t used = 0;
-    for (int32_t j = from; j < W && count < kTileColumns; ++j) {
+    for (int32_t t = 0; t < count; ++t) {
       float x0, x1;
-      const Footprint f = FootprintOf(j, step, x0, x1);
-      const int32_t n = f.end > f.first ? f.end - f.first : 0;
-      if (n > kTileWeights) {
-        columns[count] = f;
-        weightAt[count++] = -1;
-        continue;
-      }
-      if (used + n > kTileWeights) break;
-      columns[count] = f;
-      weightAt[count++] = used;
+      const Footprint f = FootprintOf(j0 + t, step, x0, x1);
+      columns[t] = f;
+      weightAt[t] = used;
       for (int32_t l = f.first; l < f.end; ++l) wx[used++] = Weight(l, x0, x1);
     }
     return j0 + count;
@@ -257,7 +254,7 @@ void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c
     for (int32_t t = 0; t < tile.count; ++t) {
       const Footprint& f = tile.columns[t];
       const int32_t x = c.Src.Left + f.first;
-      sc.eligible[t] = tile.weightAt[t] >= 0 && f.end > f.first && source.grid.clip.Left <= x &&
+      sc.eligible[t] = f.end > f.first && source.grid.clip.Left <= x &&
                        x + (f.end - f.first) <= source.grid.clip.Right &&
                        uint32_t(c.Dest.Left + tile.j0 + t) < uint32_t(target.grid.clip.Right);
     }

@@ -89,17 +89,34 @@ Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, s
   } catch (const Exception& e) {
     out.error = typeid(e).name();
   }
-  for (int y = 0; y < s->Height(); ++y)
+  for (int y = 0; y < s->Height() && s->Width() > 0; ++y)
     out.pixels.insert(out.pixels.end(), s->ScanLine(y), s->ScanLine(y) + s->Width());
   out.changed = s->ChangedRect();
   return out;
 }
 
-// Runs `cases` seeded cases of `call` on both paths and compares.
-void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call) {
+// Folds an outcome into a running 64-bit FNV-1a checksum.
+void Fold(uint64_t& sum, const Outcome& o) {
+  auto add = [&sum](uint64_t v) {
+    for (int k = 0; k < 8; ++k, v >>= 8) sum = (sum ^ (v & 0xFF)) * 0x100000001B3ull;
+  };
+  for (uint32_t p : o.pixels) add(p);
+  for (char c : o.error) add(uint8_t(c));
+  add(uint32_t(o.changed.Left));
+  add(uint32_t(o.changed.Top));
+  add(uint32_t(o.changed.Right));
+  add(uint32_t(o.changed.Bottom));
+}
+
+// Runs `cases` seeded cases of `call` on both paths and compares. The
+// reference outcomes of all cases fold into a checksum, held against
+// `expected`, so that a change to a reference path fails too; a single
+// case replayed with CORVEX_SEED skips it.
+void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call, uint64_t expected) {
   const char* fixed = std::getenv("CORVEX_SEED");
   const uint32_t first = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : 1;
   const uint32_t count = fixed ? 1 : uint32_t(cases);
+  uint64_t sum = 0xCBF29CE484222325ull;
   for (uint32_t seed = first; seed < first + count; ++seed) {
     std::string what;
     const Outcome fast = Run(seed, where, call, CorvexPath::Fast, what);
@@ -112,6 +129,10 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
     ASSERT_TRUE(diff.first == fast.pixels.end())
         << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex << *diff.first
         << ", the reference gives " << *diff.second;
+    Fold(sum, reference);
+  }
+  if (!fixed) {
+    EXPECT_EQ(sum, expected) << name << ": the reference's outcomes changed, checksum 0x" << std::hex << sum;
   }
 }
 
@@ -137,12 +158,18 @@ class Values : public calls::SeedSource {
     }
     if (G() % 8 == 0)  // far beyond 16 bits, now and then beyond 2^20
       for (TPoint& p : points) p = {p.X * 40, p.Y * 40};
+    if (G() % 8 == 0) {  // one vertex at 2^28 or beyond: the checked crossing tests
+      TPoint& p = points[G() % points.size()];
+      const int far = Pick(1 << 28, 1 << 30) * (G() % 2 ? 1 : -1);
+      p = G() % 2 ? TPoint{far, p.Y} : TPoint{p.X, far};
+    }
     return points;
   }
 };
 
 // Ellipse and arc boxes around the surface, now and then at the radius
-// limit of 1000 or beyond it; arcs aimed anywhere near.
+// limit of 1000 or beyond it, and now and then square (a circle: roots that
+// are whole numbers take the exact fallback); arcs aimed anywhere near.
 class EllipseValues : public Values {
  public:
   using Values::Values;
@@ -150,7 +177,22 @@ class EllipseValues : public Values {
     if (extent == 32767) return Coordinate(G, extent);  // at the edge of the 16-bit range
     return G() % 8 == 0 ? Pick(-1100, 1100) : Pick(-20, extent + 20);
   }
+  // The second corner in x, then in y: a square box repeats the x side.
+  int32_t Corner(int32_t extent, int32_t other) override {
+    if (FSquare) {
+      FSquare = false;
+      return other + FSide;
+    }
+    const int32_t v = Coord(extent);
+    FSquare = G() % 4 == 0;
+    FSide = v - other;
+    return v;
+  }
   int32_t Aim(int32_t extent, int32_t) override { return Coordinate(G, extent); }
+
+ private:
+  bool FSquare = false;
+  int32_t FSide = 0;
 };
 
 // Decodes a call of the named type from `in`, adds its statement to `what`
@@ -171,8 +213,12 @@ void RandomLine(TCorvex& s, std::mt19937& g, std::string& what) {
   Draw("Line", in, s, what);
 }
 
+// Pen lines, now and then from -1, which the first stamp rounds onto 0.
 void RandomPenLine(TCorvex& s, std::mt19937& g, std::string& what) {
-  Values in(g);
+  struct PenLineValues : Values {
+    using Values::Values;
+    int32_t Coord(int32_t extent) override { return G() % 16 == 0 ? -1 : Values::Coord(extent); }
+  } in(g);
   Draw("PenLine", in, s, what);
 }
 
@@ -228,12 +274,24 @@ void RandomFloodFill(TCorvex& s, std::mt19937& g, std::string& what) {
   Draw("FloodFill", in, s, what);
 }
 
+// Copies src of source into dest of s through the call vocabulary.
+void CopyPicture(TCorvex& s, TCorvex& source, const TRect& dest, const TRect& src, std::string& what) {
+  calls::Scene scene{s, source};
+  calls::Call call;
+  call.type = &calls::Named("PutPicture");
+  call.args = {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top, src.Right, src.Bottom};
+  what = "source " + std::to_string(source.Width()) + " x " + std::to_string(source.Height()) +
+         ", StretchMode " + std::to_string(s.StretchMode) + ": " + calls::Print(call);
+  const std::string wrong = calls::Apply(scene, call);
+  if (!wrong.empty()) ADD_FAILURE() << what << ": " << wrong;
+}
+
 // A picture copy from a random source (top bytes not always zero) between
 // random rectangles, often at exact ratios: the same size, halving, or a
 // reduction by another power of two.
 void RandomPicture(TCorvex& s, std::mt19937& g, std::string& what) {
   TCorvex source;
-  source.SetWidth(Pick(g, 1, 90));
+  source.SetWidth(g() % 32 ? Pick(g, 1, 90) : 0);  // now and then a source without columns
   source.SetHeight(Pick(g, 1, 70));
   for (int y = 0; y < source.Height(); ++y)
     for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
@@ -262,53 +320,62 @@ void RandomPicture(TCorvex& s, std::mt19937& g, std::string& what) {
   // Now and then a rectangle given the other way round.
   const TRect dest = g() % 5 ? Rect(dl, dt, dl + dw, dt + dh) : Rect(dl + dw, dt + dh, dl, dt);
   const TRect src = g() % 5 ? Rect(sl, st, sl + sw, st + sh) : Rect(sl + sw, st, sl, st + sh);
-  calls::Scene scene{s, source};
-  calls::Call call;
-  call.type = &calls::Named("PutPicture");
-  call.args = {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top, src.Right, src.Bottom};
-  what = "source " + std::to_string(source.Width()) + " x " + std::to_string(source.Height()) +
-         ", StretchMode " + std::to_string(s.StretchMode) + ": " + calls::Print(call);
-  const std::string wrong = calls::Apply(scene, call);
-  if (!wrong.empty()) ADD_FAILURE() << what << ": " << wrong;
+  if (g() % 32 == 0) s.SetWidth(0);  // a destination without columns
+  CopyPicture(s, source, dest, src, what);
+}
+
+// Pictures wider than a tile of the fast path's column scratch, enlarged
+// and reduced.
+void RandomWidePicture(TCorvex& s, std::mt19937& g, std::string& what) {
+  TCorvex source;
+  source.SetWidth(Pick(g, 300, 9000));
+  source.SetHeight(Pick(g, 1, 3));
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[x] = g() & 0x00FFFFFF;
+  s.SetWidth(Pick(g, 300, 2100));
+  s.StretchMode = 1;
+  CopyPicture(s, source, Rect(0, 0, s.Width(), Pick(g, 1, s.Height())), Rect(0, 0, source.Width(), source.Height()),
+              what);
 }
 
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
-  ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans);
+  ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans, 0x1e92ffb29ce26d49ull);
 }
 
 TEST(FastPaths, LinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("Line", Placement::Small, 1000, RandomLine);
+  ExpectSamePaths("Line", Placement::Small, 1000, RandomLine, 0xad0b842537fe0512ull);
 }
 
 TEST(FastPaths, LinesRaiseAtTheSameStampAtTheEdgesOfThe16BitRange) {
-  ExpectSamePaths("Line right edge", Placement::RightEdge, 80, RandomLine);
-  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 80, RandomLine);
+  ExpectSamePaths("Line right edge", Placement::RightEdge, 80, RandomLine, 0x1612a1c855882f88ull);
+  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 80, RandomLine, 0xaf22ac870d1cd2ccull);
 }
 
 TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine);
-  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine);
-  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine);
+  ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine, 0x9ed8829adf83eebdull);
+  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine, 0x2fe7473a7c5c53f4ull);
+  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine, 0x359a5be174e34805ull);
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
-  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon);
+  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull);
 }
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
-  ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse);
-  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse);
-  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse);
+  ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull);
+  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse, 0x7c77253f1b6420afull);
+  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse, 0x2fa32a9aec77e4adull);
 }
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
-  ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill);
+  ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill, 0x83c7935c33e9e1c8ull);
 }
 
 TEST(FastPaths, PictureCopiesMatchTheReference) {
-  ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture);
+  ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture, 0x7ba93e253ad2be77ull);
+  ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture, 0xbea5070a2c89616full);
 }
 
 // The crossing tests of the polygon fill compare float(n / d) with 0 and 1
