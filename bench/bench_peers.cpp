@@ -309,6 +309,111 @@ void RegisterSpans(Size2 size) {
   }
 }
 
+// --- Growth: the same workload at three sizes of one shape ---
+//
+// 1000 lines of one length in random directions, pen 1; 200 filled and
+// outlined polygons of one area with 3, 16 or 40 points; 200 filled
+// ellipses of one radius. The cost should grow with the pixels and, for
+// polygons, no faster than the points.
+
+void RegisterLineGrowth(Size2 size, int length) {
+  std::mt19937 g(500 + length);
+  std::vector<Segment> lines;
+  const double margin = length + 1;
+  for (int i = 0; i < 1000; ++i) {
+    const double a = std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(g);
+    const int x = std::uniform_int_distribution<int>(int(margin), size.w - 1 - int(margin))(g);
+    const int y = std::uniform_int_distribution<int>(int(margin), size.h - 1 - int(margin))(g);
+    lines.push_back({x, y, x + int(std::lround(length * std::cos(a))), y + int(std::lround(length * std::sin(a)))});
+  }
+  const uint32_t ink = 0x00204080;
+  Register(
+      "growth line length " + std::to_string(length) + " " + size.Name(),
+      [=](benchmark::State& st) {
+        auto s = Surface(size);
+        s->SetPenColor(TColor(0x00804020));
+        for (auto _ : st)
+          for (const Segment& l : lines) s->Line(l.x1, l.y1, l.x2, l.y2);
+      },
+      [=](benchmark::State& st) {
+        cv::Mat m = AsMat(*Surface(size));
+        for (auto _ : st)
+          for (const Segment& l : lines) cv::line(m, {l.x1, l.y1}, {l.x2, l.y2}, Bgr(ink), 1, cv::LINE_8);
+      });
+}
+
+void RegisterPolygonGrowth(Size2 size, int points) {
+  std::mt19937 g(600 + points);
+  std::vector<std::vector<TPoint>> polys;
+  const int r = 100;
+  for (int i = 0; i < 200; ++i) {
+    const int cx = std::uniform_int_distribution<int>(r, size.w - 1 - r)(g);
+    const int cy = std::uniform_int_distribution<int>(r, size.h - 1 - r)(g);
+    std::vector<TPoint> p;
+    for (int k = 0; k < points; ++k) {
+      const double a = (k + std::uniform_real_distribution<double>(0.15, 0.85)(g)) * 2 * std::numbers::pi / points;
+      const double d = std::uniform_real_distribution<double>(0.6, 1.0)(g) * r;
+      p.push_back({cx + int(std::lround(d * std::cos(a))), cy + int(std::lround(d * std::sin(a)))});
+    }
+    polys.push_back(p);
+  }
+  std::vector<std::vector<cv::Point>> cvPolys;
+  for (const auto& p : polys) {
+    cvPolys.emplace_back();
+    for (const TPoint& q : p) cvPolys.back().push_back({q.X, q.Y});
+  }
+  const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
+  Register(
+      "growth polygon " + std::to_string(points) + " points " + size.Name(),
+      [=](benchmark::State& st) {
+        auto s = Surface(size);
+        s->SetPenColor(TColor(0x00804020));
+        s->SetBrushColor(TColor(0x00F0E0C0));
+        s->SetBrushLevel(1);
+        for (auto _ : st)
+          for (const auto& p : polys) s->FillPolygon(p);
+      },
+      [=](benchmark::State& st) {
+        cv::Mat m = AsMat(*Surface(size));
+        for (auto _ : st)
+          for (const auto& p : cvPolys) {
+            const cv::Point* pts = p.data();
+            const int n = int(p.size());
+            cv::fillPoly(m, &pts, &n, 1, Bgr(brush), cv::LINE_8);
+            cv::polylines(m, &pts, &n, 1, true, Bgr(ink), 1, cv::LINE_8);
+          }
+      });
+}
+
+void RegisterEllipseGrowth(Size2 size, int radius) {
+  std::mt19937 g(700 + radius);
+  std::vector<Box> boxes;
+  for (int i = 0; i < 200; ++i) {
+    const int x = std::uniform_int_distribution<int>(0, size.w - 2 * radius - 2)(g);
+    const int y = std::uniform_int_distribution<int>(0, size.h - 2 * radius - 2)(g);
+    boxes.push_back({x, y, x + 2 * radius, y + 2 * radius});
+  }
+  const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
+  Register(
+      "growth ellipse radius " + std::to_string(radius) + " " + size.Name(),
+      [=](benchmark::State& st) {
+        auto s = Surface(size);
+        s->SetPenColor(TColor(0x00804020));
+        s->SetBrushColor(TColor(0x00F0E0C0));
+        s->SetBrushLevel(1);
+        for (auto _ : st)
+          for (const Box& b : boxes) s->Ellipse(b.x1, b.y1, b.x2, b.y2);
+      },
+      [=](benchmark::State& st) {
+        cv::Mat m = AsMat(*Surface(size));
+        for (auto _ : st)
+          for (const Box& b : boxes) {
+            cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(brush), cv::FILLED, cv::LINE_8);
+            cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(ink), 1, cv::LINE_8);
+          }
+      });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +427,9 @@ int main(int argc, char** argv) {
     for (const char* kind : {"open", "maze", "dots"}) RegisterFloodFill(size, kind);
     RegisterSpans(size);
   }
+  for (int length : {10, 100, 1000}) RegisterLineGrowth(kLarge, length);
+  for (int points : {3, 16, 40}) RegisterPolygonGrowth(kLarge, points);
+  for (int radius : {5, 50, 500}) RegisterEllipseGrowth(kLarge, radius);
   RegisterPicture("exact halving", {4000, 3000}, {2000, 1500});
   RegisterPicture("arbitrary reduction", {4000, 3000}, {1237, 928});
   RegisterPicture("enlargement", {500, 400}, {1500, 1200});
