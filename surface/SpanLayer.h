@@ -63,13 +63,18 @@ class DirectWriter {
   uint32_t FWord;
 };
 
-// The union writer. Each clip row keeps one open interval; a run that
-// touches or overlaps it joins it, any other writes it out and takes its
-// place. Flush writes the rest, walking the rows in memory order. A run or
-// stamp that would raise goes through the public primitive after the
-// collected pixels are written; the destructor writes what was collected
-// when any other error ends the call. The row table is one per thread, so
-// only one union writer is open at a time.
+// The union writer. Each row keeps one open interval. A run that touches
+// or overlaps it joins it, any other writes it out and takes its place.
+// Stamps that follow each other (moving at most one pixel in x and in y,
+// with y going one way only) form a segment: in a segment the stamps that
+// touch a row are consecutive and each covers the pen's centre column (a
+// round pen's rows all do), so their union on that row is one interval,
+// taken eight rows at a time; a stamp that breaks the segment writes the
+// collected rows out first. Flush writes the rest, walking the rows in
+// memory order. A run or stamp that would raise goes through the public
+// primitive after the collected pixels are written; the destructor writes
+// what was collected when any other error ends the call. The row table is
+// one per thread, so only one union writer is open at a time.
 class UnionWriter {
  public:
   // Word is the colour of the spans; stamps always write PenColor, and a
@@ -86,6 +91,7 @@ class UnionWriter {
     Add(y, x1 > FGrid.clip.Left ? x1 : FGrid.clip.Left,
         x2 < FGrid.clip.Right - 1 ? x2 : FGrid.clip.Right - 1);
   }
+  // Stamps write PenColor with the pen of the surface.
   void Stamp(int x, int y) {
     if (FWidth == 1) return StampPixel(x, y);
     StampWide(x, y);
@@ -114,10 +120,15 @@ class UnionWriter {
     FHi[y] = int16_t(b);
   }
   // A one-pixel pen writes its pixel at once; outside the clip it only
-  // checks its point as StampPen does (the clip lies inside 16 bits).
+  // checks its point as StampPen does (the clip lies inside 16 bits). A
+  // level-0 word is taken by every pixel, so it is stored without a read.
   void StampPixel(int x, int y) {
     if (FGrid.Inside(x, y)) {
       uint32_t* p = FGrid.At(x, y);
+      if (FLevel == 0) {
+        *p = FWord;
+        return;
+      }
       const uint32_t old = *p;
       *p = FLevel <= (old & 3) ? FWord : old;
     } else if (!In16(x) || !In16(y)) {
@@ -136,8 +147,10 @@ class UnionWriter {
   uint32_t FWord, FLevel;
   int32_t FWidth, FRadius;
   int32_t FFirst, FLast;  // rows held: FFirst > FLast when none
-  int16_t *FLo, *FHi;     // the row table, indexed by row; empty rows hold lo > hi
-  int16_t FMaskLo[32], FMaskHi[32];  // each pen row's extent
+  int16_t *FLo, *FHi;     // the row table, indexed by any 16-bit row; empty rows hold lo > hi
+  bool FHasLast = false;  // the segment's last stamp and its direction in y
+  int32_t FLastX = 0, FLastY = 0, FDirY = 0;
+  alignas(16) int16_t FMaskLo[40], FMaskHi[40];  // each pen row's extent; beyond the width: empty
 };
 
 // Runs Draw(writer) with the writer of the active path, in colour Word.

@@ -66,12 +66,15 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
 
 namespace {
 
-// One interval per row of any clip rectangle (rows 0..32766), empty
-// between writers.
+// One interval per row, indexed by row + kRowBias: every row a stamp inside
+// the 16-bit range can touch, and room for the eight-row vectors of the
+// last one. Empty between writers.
 constexpr int16_t kEmptyLo = INT16_MAX, kEmptyHi = INT16_MIN;
+constexpr int32_t kRowBias = 32768;
+constexpr size_t kRows = 65536 + 64;
 struct RowTable {
-  int16_t lo[32768];
-  int16_t hi[32768];
+  alignas(16) int16_t lo[kRows];
+  alignas(16) int16_t hi[kRows];
   RowTable() {
     std::fill(std::begin(lo), std::end(lo), kEmptyLo);
     std::fill(std::begin(hi), std::end(hi), kEmptyHi);
@@ -93,13 +96,15 @@ UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
       FRadius(Surface.PenRadius()),
       FFirst(INT32_MAX),
       FLast(INT32_MIN),
-      FLo(Rows().lo),
-      FHi(Rows().hi) {
-  // Every row of the round pen is one interval (or, beyond the width, none).
-  for (int32_t i = 0; i < 32; ++i) {
+      FLo(Rows().lo + kRowBias),
+      FHi(Rows().hi + kRowBias) {
+  std::fill(std::begin(FMaskLo), std::end(FMaskLo), kEmptyLo);
+  std::fill(std::begin(FMaskHi), std::end(FMaskHi), kEmptyHi);
+  for (int32_t i = 0; i < FWidth && i < 32; ++i) {
     const uint32_t bits = Surface.PenMask()[size_t(i)];
-    FMaskLo[i] = bits ? int16_t(__builtin_ctz(bits)) : kEmptyLo;
-    FMaskHi[i] = bits ? int16_t(31 - __builtin_clz(bits)) : kEmptyHi;
+    if (!bits) continue;
+    FMaskLo[i] = int16_t(__builtin_ctz(bits));
+    FMaskHi[i] = int16_t(31 - __builtin_clz(bits));
   }
 }
 
@@ -109,12 +114,35 @@ void UnionWriter::StampWide(int x, int y) {
   if (FWidth == 0 || !In16(x) || !In16(y)) return Unsafe(x, y);
   const int32_t x0 = x - FRadius, y0 = y - FRadius;
   if (!In16(x0) || !In16(y0) || !In16(x0 + FWidth - 1) || !In16(y0 + FWidth - 1)) return Unsafe(x, y);
-  const int32_t top = std::max(y0, FGrid.clip.Top), bottom = std::min(y0 + FWidth, FGrid.clip.Bottom);
-  const int32_t left = FGrid.clip.Left, right = FGrid.clip.Right - 1;
-  for (int32_t row = top; row < bottom; ++row) {
-    const int32_t i = row - y0;
-    if (FMaskLo[i] > FMaskHi[i]) continue;
-    Add(row, std::max(x0 + FMaskLo[i], left), std::min(x0 + FMaskHi[i], right));
+  // Continue the segment, or start a new one.
+  const int32_t mx = x - FLastX, my = y - FLastY;
+  if (!FHasLast || mx > 1 || mx < -1 || my > 1 || my < -1 || (my != 0 && FDirY != 0 && my != FDirY)) {
+    Flush();
+    FDirY = 0;
+  }
+  if (my != 0) FDirY = my;
+  FHasLast = true;
+  FLastX = x;
+  FLastY = y;
+  const int32_t bottom = y0 + FWidth - 1;
+  if (bottom < FGrid.clip.Top || y0 >= FGrid.clip.Bottom) return;  // no row of the clip
+  FFirst = std::min(FFirst, y0);
+  FLast = std::max(FLast, bottom);
+  // Eight rows at a time; rows beyond the width hold empty extents, which
+  // saturate and so stay empty.
+  const __m128i shift = _mm_set1_epi16(int16_t(x0));
+  const __m128i emptyLo = _mm_set1_epi16(kEmptyLo), emptyHi = _mm_set1_epi16(kEmptyHi);
+  int16_t* lo = FLo + y0;
+  int16_t* hi = FHi + y0;
+  for (int32_t i = 0; i < FWidth; i += 8) {
+    const __m128i mlo = _mm_load_si128(reinterpret_cast<const __m128i*>(FMaskLo + i));
+    const __m128i mhi = _mm_load_si128(reinterpret_cast<const __m128i*>(FMaskHi + i));
+    const __m128i a = _mm_adds_epi16(mlo, _mm_and_si128(shift, _mm_cmpgt_epi16(emptyLo, mlo)));
+    const __m128i b = _mm_adds_epi16(mhi, _mm_and_si128(shift, _mm_cmpgt_epi16(mhi, emptyHi)));
+    __m128i* plo = reinterpret_cast<__m128i*>(lo + i);
+    __m128i* phi = reinterpret_cast<__m128i*>(hi + i);
+    _mm_storeu_si128(plo, _mm_min_epi16(_mm_loadu_si128(plo), a));
+    _mm_storeu_si128(phi, _mm_max_epi16(_mm_loadu_si128(phi), b));
   }
 }
 
@@ -129,19 +157,25 @@ void UnionWriter::Raise(int x1, int y, int x2) {
 
 void UnionWriter::Unsafe(int x, int y) {
   Flush();
+  FHasLast = false;
   FSurface.StampPen(x, y);
 }
 
 void UnionWriter::Flush() {
   // From the bottom row up: memory order in the bottom-up store. The rows
   // a few ahead are fetched while one is written, so that their reads
-  // (the level rule) do not wait.
+  // (the level rule) do not wait. Stamps leave their rows unclipped.
   constexpr int32_t kAhead = 3;
-  for (int32_t row = FLast; row >= FFirst; --row) {
+  const TRect& c = FGrid.clip;
+  const int32_t top = std::max(FFirst, c.Top), bottom = std::min(FLast, c.Bottom - 1);
+  for (int32_t row = bottom; row >= top; --row) {
     const int32_t next = row - kAhead;
-    if (next >= FFirst && FLo[next] <= FHi[next])
-      _mm_prefetch(reinterpret_cast<const char*>(FGrid.At(FLo[next], next)), _MM_HINT_T0);
-    if (FLo[row] <= FHi[row]) WriteOut(row);
+    if (next >= top && FLo[next] <= FHi[next])
+      _mm_prefetch(reinterpret_cast<const char*>(FGrid.At(std::max<int32_t>(FLo[next], c.Left), next)), _MM_HINT_T0);
+    const int32_t a = std::max<int32_t>(FLo[row], c.Left), b = std::min<int32_t>(FHi[row], c.Right - 1);
+    if (a <= b) SpanUnderLevelRule(FGrid.At(a, row), b - a + 1, FWord);
+  }
+  for (int32_t row = FFirst; row <= FLast; ++row) {
     FLo[row] = kEmptyLo;
     FHi[row] = kEmptyHi;
   }
