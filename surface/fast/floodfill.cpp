@@ -1,10 +1,3 @@
-#include <emmintrin.h>
-
-#include <algorithm>
-
-#include "surface/CorvexInternal.h"
-#include "surface/fast/floodfill.h"
-
 // The flood fill's fast half: the same three steps as the reference
 // (surface/floodfill.cpp). Marking and painting run four pixels at a time.
 // The search reaches the same set, every free pixel 4-connected to the
@@ -16,6 +9,13 @@
 // row down. Returning, the parent's extent is found again from the entry
 // column (its filled pixels are bounded by walls), and its scan goes on
 // after that column.
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "surface/CorvexInternal.h"
+#include "surface/fast/floodfill.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void MarkWallsInClip(const PixelGrid& grid) {
   {
     __m128i any = _mm_setzero_si128();
     const int32_t count = clip.Right - clip.Left;
-    for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+    for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
       const uint32_t* p = PixelAt(clip.Left, y);
       int32_t x = 0;
       for (; x + 4 <= count; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
@@ -117,7 +117,7 @@ void MarkWallsInClip(const PixelGrid& grid) {
     }
     marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
   }
-  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
+  for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
     uint32_t* p = PixelAt(clip.Left, y);
     uint32_t* const end = p + (clip.Right - clip.Left);
     if (y == clip.Top || y == clip.Bottom - 1) {
@@ -214,11 +214,10 @@ void Paint(const PixelGrid& grid, const TCorvex& Surface) {
   const __m128i brush = _mm_set1_epi32(int(brushWord));
   const __m128i filled = _mm_set1_epi32(int(FilledBit));
   const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
-  int row24 = clip.Top % 24;
   const int col0 = clip.Left % period;
   alignas(16) uint32_t lanes[24 + 4];
-  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-    const uint32_t bits = FillSize == 1 ? Surface.Pattern24()[size_t(row24)] : Surface.Pattern8()[size_t(y % 8)];
+  for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
+    const uint32_t bits = FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)];
     for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
     uint32_t* p = grid.At(clip.Left, y);
     const int32_t count = clip.Right - clip.Left;
@@ -239,7 +238,6 @@ void Paint(const PixelGrid& grid, const TCorvex& Surface) {
       p[x] = take ? brushWord : p[x] & kColourBits;
       if (++phase == period) phase = 0;
     }
-    if (++row24 == 24) row24 = 0;
   }
 }
 
