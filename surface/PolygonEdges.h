@@ -27,7 +27,10 @@ CrossingTerms EdgeCrossingTerms(const Edge& A, const Edge& B);
 
 // The reference: t and u rounded to floats from extended-precision
 // quotients, and compared. Pairs are tried in both orders.
+// kEachPairOnce: the validity check tries each unordered pair once.
+// kRaisesNothing: no test can raise, so tests may run in any order.
 struct ReferenceCrossings {
   static constexpr bool kEachPairOnce = false;
+  static constexpr bool kRaisesNothing = false;
   bool Meets(const Edge& A, const Edge& B, CrossingTest test) const;
 };

@@ -99,39 +99,72 @@ bool Fillable(EdgeTable& E, const Crossings& crossings) {
 // Whether the three vertices from the start of edge k are an ear: the
 // forward extension of edge k beyond the tip meets no edge (only convex
 // tips pass), and no other vertex lies inside the triangle or on it.
+// `failing` names an edge that may make a test fail: +j for the tip test
+// against edge j, -j for the emptiness test of the start of edge j, 0 for
+// none. It is tried first and then updated; since any failing edge decides
+// the answer, this changes which edges are tried, never the answer. Only a
+// crossing test that raises nothing may be tried out of order.
 template <class Crossings>
-bool IsEar(EdgeTable& E, int k, const Crossings& crossings) {
+bool IsEar(EdgeTable& E, int k, const Crossings& crossings, int& failing) {
   const int next = k == E.n ? 1 : k + 1, after = next == E.n ? 1 : next + 1;
   const Edge& first = E(k);
   const Edge& second = E(next);
-  for (int j = 1; j <= E.n; ++j)
-    if (j != k && crossings.Meets(first, E(j), CrossingTest::Beyond)) return false;
-  const Edge diagonal{first.X, first.Y, Add(first.DX, second.DX), Add(first.DY, second.DY)};
-  for (int j = 1; j <= E.n; ++j) {
-    if (j == k || j == next || j == after) continue;
+  // The diagonal from the first vertex to the third, formed only once the
+  // tip test has passed (its sums are checked and may raise).
+  auto diagonalOf = [&] { return Edge{first.X, first.Y, Add(first.DX, second.DX), Add(first.DY, second.DY)}; };
+  auto tipFails = [&](int j) { return j != k && crossings.Meets(first, E(j), CrossingTest::Beyond); };
+  auto vertexInside = [&](int j, const Edge& diagonal) {
+    if (j == k || j == next || j == after) return false;
     const Edge toVertex{second.X, second.Y, Sub(E(j).X, second.X), Sub(E(j).Y, second.Y)};
-    if (crossings.Meets(toVertex, diagonal, CrossingTest::AtOrBeyond)) return false;
+    return crossings.Meets(toVertex, diagonal, CrossingTest::AtOrBeyond);
+  };
+  if constexpr (Crossings::kRaisesNothing) {
+    if (failing > 0 && failing <= E.n && tipFails(failing)) return false;
+    if (failing < 0 && -failing <= E.n && vertexInside(-failing, diagonalOf())) return false;
   }
+  for (int j = 1; j <= E.n; ++j)
+    if (tipFails(j)) {
+      failing = j;
+      return false;
+    }
+  const Edge diagonal = diagonalOf();
+  for (int j = 1; j <= E.n; ++j)
+    if (vertexInside(j, diagonal)) {
+      failing = -j;
+      return false;
+    }
+  failing = 0;
   return true;
 }
 
 // Ear clipping: cut off the first ear found, fill it, start again; a pass
-// that finds no ear stops, and the triangles filled so far stay.
+// that finds no ear stops, and the triangles filled so far stay. Each
+// candidate remembers the edge that failed it last (see IsEar).
 template <class Writer, class Crossings>
 void ClipEars(Writer& w, EdgeTable& E, const Crossings& crossings) {
+  std::array<int, kMaxEdges + 1> failing{};  // by candidate 1..n
   int k = 1;
   while (E.n >= 3) {
-    if (!IsEar(E, k, crossings)) {
+    if (!IsEar(E, k, crossings, failing[size_t(k)])) {
       if (++k > E.n) return;
       continue;
     }
     const int next = k == E.n ? 1 : k + 1;
     FillTriangle(w, E(k), E(next));
-    // Edge k now runs to the ear's third vertex; the tip's edge goes.
+    // Edge k now runs to the ear's third vertex; the tip's edge goes, and
+    // the candidates and remembered edges after it move down with it.
     E(k).DX = Add(E(k).DX, E(next).DX);
     E(k).DY = Add(E(k).DY, E(next).DY);
-    for (int j = next; j < E.n; ++j) E(j) = E(j + 1);
+    for (int j = next; j < E.n; ++j) {
+      E(j) = E(j + 1);
+      failing[size_t(j)] = failing[size_t(j + 1)];
+    }
     --E.n;
+    for (int& f : failing) {
+      const int j = f < 0 ? -f : f;
+      if (j == next) f = 0;
+      else if (j > next) f += f < 0 ? 1 : -1;
+    }
     k = 1;
   }
 }

@@ -40,6 +40,7 @@ inline bool TestOfT(int64_t tn, int64_t d, CrossingTest test) {
 // it does; u first, since most pairs fail on it.
 struct CheckedCrossings {
   static constexpr bool kEachPairOnce = false;
+  static constexpr bool kRaisesNothing = false;
   bool Meets(const Edge& A, const Edge& B, CrossingTest test) const {
     using namespace checked;
     const int64_t d = Sub64(Mul64(A.DX, B.DY), Mul64(A.DY, B.DX));
@@ -60,6 +61,7 @@ struct CheckedCrossings {
 // are tried changes nothing, so each pair is tried once.
 struct SmallCrossings {
   static constexpr bool kEachPairOnce = true;
+  static constexpr bool kRaisesNothing = true;
   static constexpr int64_t kLimit = int64_t(1) << 28;
   bool Meets(const Edge& A, const Edge& B, CrossingTest test) const {
     const int64_t d = int64_t(A.DX) * B.DY - int64_t(A.DY) * B.DX;
