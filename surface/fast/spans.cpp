@@ -162,18 +162,26 @@ void UnionWriter::Unsafe(int x, int y) {
 }
 
 void UnionWriter::Flush() {
-  // From the bottom row up: memory order in the bottom-up store. The rows
-  // a few ahead are fetched while one is written, so that their reads
-  // (the level rule) do not wait. Stamps leave their rows unclipped.
-  constexpr int32_t kAhead = 3;
+  // From the bottom row up: memory order in the bottom-up store. Under a
+  // level above 0 every pixel is read first; the row kAhead ahead is
+  // fetched, every cache line of it, while one is written, so that those
+  // reads do not wait. Stamps leave their rows unclipped.
+  constexpr int32_t kAhead = 2;
   const TRect& c = FGrid.clip;
   const int32_t top = std::max(FFirst, c.Top), bottom = std::min(FLast, c.Bottom - 1);
+  auto extent = [&](int32_t row, int32_t& a, int32_t& b) {
+    a = std::max<int32_t>(FLo[row], c.Left);
+    b = std::min<int32_t>(FHi[row], c.Right - 1);
+    return a <= b;
+  };
   for (int32_t row = bottom; row >= top; --row) {
-    const int32_t next = row - kAhead;
-    if (next >= top && FLo[next] <= FHi[next])
-      _mm_prefetch(reinterpret_cast<const char*>(FGrid.At(std::max<int32_t>(FLo[next], c.Left), next)), _MM_HINT_T0);
-    const int32_t a = std::max<int32_t>(FLo[row], c.Left), b = std::min<int32_t>(FHi[row], c.Right - 1);
-    if (a <= b) SpanUnderLevelRule(FGrid.At(a, row), b - a + 1, FWord);
+    int32_t a, b;
+    if (FLevel != 0 && row - kAhead >= top && extent(row - kAhead, a, b)) {
+      const char* line = reinterpret_cast<const char*>(FGrid.At(a, row - kAhead));
+      const char* const end = reinterpret_cast<const char*>(FGrid.At(b, row - kAhead));
+      for (; line <= end; line += 64) _mm_prefetch(line, _MM_HINT_T0);
+    }
+    if (extent(row, a, b)) SpanUnderLevelRule(FGrid.At(a, row), b - a + 1, FWord);
   }
   for (int32_t row = FFirst; row <= FLast; ++row) {
     FLo[row] = kEmptyLo;
