@@ -8,6 +8,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -271,20 +273,33 @@ void RegisterPicture(const std::string& what, Size2 from, Size2 to) {
 }
 
 // --- Span fill: HSpan over every row against plain loops over the buffer ---
+//
+// HSpan is called for rows 0 .. h - 1, top to bottom, which walks the
+// bottom-up store backwards; the floors walk the same rows in the same
+// order: a store per row (level 0) or an SSE2 read-modify-write loop per
+// row (level 2).
 
-// The level-rule floor: one read-modify-write pass over the same pixels.
-__attribute__((noinline)) void LevelRuleFloor(uint32_t* p, size_t n, uint32_t word) {
-  const uint32_t level = word & 3;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = p[i];
-    p[i] = (v & 3) >= level ? word : v;
+__attribute__((noinline)) void LevelRuleRowFloor(uint32_t* p, size_t n, uint32_t word) {
+  const __m128i w = _mm_set1_epi32(int(word)), three = _mm_set1_epi32(3);
+  const __m128i below = _mm_set1_epi32(int(word & 3) - 1);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i* v = reinterpret_cast<__m128i*>(p + i);
+    const __m128i old = _mm_loadu_si128(v);
+    const __m128i take = _mm_cmpgt_epi32(_mm_and_si128(old, three), below);
+    _mm_storeu_si128(v, _mm_or_si128(_mm_and_si128(take, w), _mm_andnot_si128(take, old)));
   }
+  for (; i < n; ++i) p[i] = (p[i] & 3) >= (word & 3) ? word : p[i];
+}
+
+__attribute__((noinline)) void StoreRowFloor(uint32_t* p, size_t n, uint32_t word) {
+  std::fill_n(p, n, word);
 }
 
 void RegisterSpans(Size2 size) {
   for (const uint32_t word : {0x00336600u, 0x00336602u}) {
     const int level = int(word & 3);
-    const std::string floor = level == 0 ? "memset" : "level-rule loop";
+    const std::string floor = level == 0 ? "row stores" : "SSE2 level-rule rows";
     Register(
         "span fill level " + std::to_string(level) + " vs " + floor + " " + size.Name(),
         [=](benchmark::State& st) {
@@ -296,13 +311,9 @@ void RegisterSpans(Size2 size) {
         },
         [=](benchmark::State& st) {
           auto s = Surface(size);
-          uint32_t* p = s->ScanLine(size.h - 1);  // the lowest address: the store is bottom-up
-          const size_t n = size_t(size.w) * size_t(size.h);
           for (auto _ : st) {
-            if (level == 0)
-              std::memset(p, 0x33, n * 4);
-            else
-              LevelRuleFloor(p, n, word);
+            for (int y = 0; y < size.h; ++y)
+              (level == 0 ? StoreRowFloor : LevelRuleRowFloor)(s->ScanLine(y), size_t(size.w), word);
             benchmark::ClobberMemory();
           }
         });
