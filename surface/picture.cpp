@@ -93,7 +93,7 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
 
   // A copy within one surface keeps the reference's order.
   const PictureCopy copy{Dest, Src, int32_t(W), int32_t(H), s, area, step};
-  if (!UseReference() && &Source != this) return FastPutPicture(*this, Source, copy);
+  if (!UseReference() && &Source != this && FastPictureCopyRuns()) return FastPutPicture(*this, Source, copy);
 
   // Each destination pixel: the area-weighted mean of the source pixels
   // under its footprint, truncated per byte.

@@ -5,7 +5,8 @@
 // and bounded, one per thread: columns are taken in tiles of kTileColumns.
 #include "surface/fast/picture.h"
 
-#include <emmintrin.h>
+#include <smmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +124,7 @@ inline Footprint FootprintOf(int32_t j, float step, float& x0, float& x1) {
 // indexes past where column j + 1 starts. So the weights of a tile of T
 // columns number at most 65535 + 2 T, and a tile always has room for them.
 constexpr int32_t kTileColumns = 256;
+constexpr int32_t kFusedRows = 2;  // source rows that a pixel takes in one pass (enlargements)
 constexpr int32_t kTileWeights = 65536 + 4 * kTileColumns;
 
 // One tile of destination columns, j0 .. j0 + count - 1: each column's
@@ -151,62 +153,57 @@ struct ColumnTile {
 
 // --- Guarded sums ---
 //
-// Destination pixels in double precision, exact where it is guarded. The
-// reference rounds each weight w = wx * wy * area and each running sum
-// b + byte * w first to extended and then to single precision.
+// The reference rounds each weight w = wx * wy * area and each running sum
+// b + byte * w first to extended and then to single precision. Here:
 // - The sums: with every weight at least 2^-20, each weight, each product
 //   byte * w and each stored sum is a multiple of 2^-43, and every sum is
-//   below 2^10 (the weights of a pixel add up to about 1), so the sum has
-//   at most 53 bits and is exact in double precision, as in extended: both
-//   paths store the same correctly rounded float.
-// - The weights: wx * wy is exact in double precision (48 bits); when wx
-//   or wy is 1 the product with area has at most 48 bits and is exact too.
-//   Otherwise the product is rounded once to double, and both it and the
-//   extended one lie within 2^-53 of the exact value, relative: unless the
-//   double value lies within two units in its last place of a midpoint
+//   below 2^10 (the weights of a pixel add up to about 1), so b + byte * w
+//   has at most 53 bits and is exact in extended precision: the reference
+//   rounds it once, to single precision, which is what a fused
+//   multiply-add in single precision does. The three channels go in one
+//   vector.
+// - The weights: wy * area is exact in double precision (48 bits), and so
+//   is the product with wx when wx or wy is 1; otherwise it is rounded
+//   once, to the same double as (wx * wy) * area, and both it and the
+//   extended product lie within 2^-53 of the exact value, relative: unless
+//   the double lies within two units in its last place of a midpoint
 //   between two floats, every value in that range rounds to the same
 //   float. The low 29 bits of a double's significand tell its place
 //   between two floats (2^28 is the midpoint).
 // A pixel with a weight below 2^-20 or near a midpoint is left to the
-// reference arithmetic.
+// reference arithmetic. The kernel needs SSE4.1 and FMA; without them the
+// copy takes the reference path (FastPictureCopyRuns).
 inline bool NearMidpoint(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   return uint32_t(bits & 0x1FFFFFFF) - ((1u << 28) - 2) < 5;
 }
 
-struct GuardedSums {
-  __m128d bg, ra;  // b and g; r and a zero lane
-};
+#define CORVEX_FMA __attribute__((target("sse4.1,fma")))
 
-// Adds one source row under one pixel's footprint to its sums, in the
-// reference's order; risky is set when the guard fails.
-inline void AddSourceRow(GuardedSums& sums, bool& risky, const float* wx, int32_t columns,
-                         const uint32_t* row, double wyD, bool wholeRow, double areaD) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128d bg = sums.bg, ra = sums.ra;
+// Adds one source row under one pixel's footprint to its sums (b, g, r, 0),
+// in the reference's order; risky is set when the guard fails.
+CORVEX_FMA inline void AddSourceRow(__m128& sums, bool& risky, const float* wx, int32_t columns,
+                                    const uint32_t* row, double wya, bool wholeRow) {
+  __m128 bgr = sums;
   bool rk = false;
   for (int32_t l = 0; l < columns; ++l) {
     const float wxl = wx[l];
-    const double wd = double(wxl) * wyD * areaD;
+    const double wd = double(wxl) * wya;
     const float wf = float(wd);
     rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
-    const __m128d w = _mm_set1_pd(double(wf));
-    const __m128i px =
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF)), zero), zero);
-    bg = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(bg, _mm_mul_pd(_mm_cvtepi32_pd(px), w))));
-    ra = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_add_pd(ra, _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(px, 8)), w))));
+    const __m128 px = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF))));
+    bgr = _mm_fmadd_ps(px, _mm_set1_ps(wf), bgr);
   }
-  sums.bg = bg;
-  sums.ra = ra;
+  sums = bgr;
   risky |= rk;
 }
 
-inline uint32_t PackSums(const GuardedSums& sums) {
-  const __m128i bgi = _mm_cvttpd_epi32(sums.bg), rai = _mm_cvttpd_epi32(sums.ra);
-  const uint32_t b = uint32_t(_mm_cvtsi128_si32(bgi));
-  const uint32_t g = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(bgi, 4)));
-  const uint32_t r = uint32_t(_mm_cvtsi128_si32(rai));
+// The sums are non-negative floats below 2^31: truncation is exact.
+CORVEX_FMA inline uint32_t PackSums(__m128 sums) {
+  const __m128i v = _mm_cvttps_epi32(sums);
+  const uint32_t b = uint32_t(_mm_cvtsi128_si32(v)), g = uint32_t(_mm_extract_epi32(v, 1));
+  const uint32_t r = uint32_t(_mm_extract_epi32(v, 2));
   return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
 }
 
@@ -234,19 +231,20 @@ uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, i
 // The scratch of one thread: fixed, sized once.
 struct Scratch {
   ColumnTile tile;
-  GuardedSums sums[kTileColumns];
+  __m128 sums[kTileColumns];
   bool eligible[kTileColumns], risky[kTileColumns];
 };
 thread_local Scratch scratch;
 
 }  // namespace
 
-void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c) {
+bool FastPictureCopyRuns() { return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("fma"); }
+
+CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c) {
   const Bitmap target(Target), source(Source);
   if (ReduceByPowerOfTwo(target, source, c)) return;
   Scratch& sc = scratch;
   ColumnTile& tile = sc.tile;
-  const double areaD = c.area;
   for (int32_t next = 0; next < c.W;) {
     next = tile.Build(next, c.W, c.step);
     // The pixels of the tile whose columns lie inside the source and whose
@@ -266,19 +264,51 @@ void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c
       const Footprint rows = FootprintOf(i, c.step, y0, y1);
       const bool allRows = rows.end > rows.first && source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.first) &&
                            source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.end - 1);
+      if (allRows && rows.end - rows.first <= kFusedRows) {
+        // Few source rows (an enlargement or a small reduction): each pixel
+        // takes its rows in turn, its sums kept in a register.
+        const int32_t count = rows.end - rows.first;
+        const uint32_t* rowAt[kFusedRows];
+        double wya[kFusedRows];
+        bool whole[kFusedRows];
+        for (int32_t k = 0; k < count; ++k) {
+          const float wy = Weight(rows.first + k, y0, y1);
+          wya[k] = double(wy) * double(c.area);  // exact: 48 bits
+          whole[k] = wy == 1.0f;
+          rowAt[k] = source.grid.At(c.Src.Left, c.Src.Top + rows.first + k);
+        }
+        uint32_t* const out = target.grid.At(0, y);
+        for (int32_t t = 0; t < tile.count; ++t) {
+          const int32_t j = tile.j0 + t, x = c.Dest.Left + j;
+          if (uint32_t(x) >= uint32_t(target.grid.clip.Right)) continue;
+          bool risky = !sc.eligible[t];
+          uint32_t result = 0;
+          if (!risky) {
+            const Footprint& f = tile.columns[t];
+            __m128 sums = _mm_setzero_ps();
+            for (int32_t k = 0; k < count; ++k)
+              AddSourceRow(sums, risky, tile.wx + tile.weightAt[t], f.end - f.first, rowAt[k] + f.first, wya[k],
+                           whole[k]);
+            result = PackSums(sums);
+          }
+          out[x] = risky ? ReferencePixel(source, c, j, i) : result;
+        }
+        continue;
+      }
       for (int32_t t = 0; t < tile.count; ++t) {
-        sc.sums[t] = GuardedSums{_mm_setzero_pd(), _mm_setzero_pd()};
+        sc.sums[t] = _mm_setzero_ps();
         sc.risky[t] = !allRows;
       }
       if (allRows) {
         for (int32_t k = rows.first; k < rows.end; ++k) {
           const float wy = Weight(k, y0, y1);
+          const double wya = double(wy) * double(c.area);  // exact: 48 bits
           const uint32_t* row = source.grid.At(c.Src.Left, c.Src.Top + k);
           for (int32_t t = 0; t < tile.count; ++t) {
             if (!sc.eligible[t]) continue;
             const Footprint& f = tile.columns[t];
             AddSourceRow(sc.sums[t], sc.risky[t], tile.wx + tile.weightAt[t], f.end - f.first, row + f.first,
-                         wy, wy == 1.0f, areaD);
+                         wya, wy == 1.0f);
           }
         }
       }

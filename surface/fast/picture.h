@@ -14,5 +14,8 @@ struct PictureCopy {
   float s, area, step;
 };
 
-// Source and Target are different surfaces.
+// Whether this processor has what the fast copy needs (SSE4.1 and FMA).
+bool FastPictureCopyRuns();
+
+// Source and Target are different surfaces; FastPictureCopyRuns().
 void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& Copy);
