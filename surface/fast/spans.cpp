@@ -98,6 +98,7 @@ UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
       FLast(INT32_MIN),
       FLo(Rows().lo + kRowBias),
       FHi(Rows().hi + kRowBias) {
+  if (FWidth <= 1) return;  // a one-pixel pen stamps without the row table
   std::fill(std::begin(FMaskLo), std::end(FMaskLo), kEmptyLo);
   std::fill(std::begin(FMaskHi), std::end(FMaskHi), kEmptyHi);
   for (int32_t i = 0; i < FWidth && i < 32; ++i) {
