@@ -73,13 +73,20 @@ inline uint32_t* NearestClosed(uint32_t* p) {
 inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
   uint32_t* l = NearestClosed<-1>(p) + 1;
   uint32_t* r = NearestClosed<+1>(p) - 1;
+  // Four pixels at a time; a run of four or more ends with the four pixels
+  // up to its last, which may overlap the vector before (or-ing the marks
+  // twice is the same).
   const __m128i marks = _mm_set1_epi32(int(BlockedBit | FilledBit));
-  uint32_t* q = l;
-  for (; q + 3 <= r; q += 4) {
+  auto mark4 = [&marks](uint32_t* q) {
     __m128i* v = reinterpret_cast<__m128i*>(q);
     _mm_storeu_si128(v, _mm_or_si128(_mm_loadu_si128(v), marks));
+  };
+  if (r - l + 1 >= 4) {
+    for (uint32_t* q = l; q + 3 < r; q += 4) mark4(q);
+    mark4(r - 3);
+  } else {
+    for (uint32_t* q = l; q <= r; ++q) *q |= BlockedBit | FilledBit;
   }
-  for (; q <= r; ++q) *q |= BlockedBit | FilledBit;
   first = l;
   last = r;
 }
