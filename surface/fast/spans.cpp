@@ -147,8 +147,11 @@ void UnionWriter::StampWide(int x, int y) {
   }
 }
 
+// Row y (inside the clip) goes out, clipped: a stamp leaves its rows
+// unclipped, should a call mix stamps and runs.
 void UnionWriter::WriteOut(int32_t y) {
-  SpanUnderLevelRule(FGrid.At(FLo[y], y), FHi[y] - FLo[y] + 1, FWord);
+  const int32_t a = std::max<int32_t>(FLo[y], FGrid.clip.Left), b = std::min<int32_t>(FHi[y], FGrid.clip.Right - 1);
+  if (a <= b) SpanUnderLevelRule(FGrid.At(a, y), b - a + 1, FWord);
 }
 
 void UnionWriter::Raise(int x1, int y, int x2) {
