@@ -57,7 +57,7 @@ inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
   const __m128i d3 = pairSum(_mm_unpackhi_epi8(a1, zero), _mm_unpackhi_epi8(b1, zero));
   const __m128i lo = _mm_srli_epi16(_mm_unpacklo_epi64(d0, d1), 2);
   const __m128i hi = _mm_srli_epi16(_mm_unpacklo_epi64(d2, d3), 2);
-  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+  return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(kColourBits)));
 }
 
 // Copies by the exact reduction when the scale is 2^-m and every footprint
@@ -192,7 +192,7 @@ CORVEX_FMA inline void AddSourceRow(__m128& sums, bool& risky, const float* wx, 
     const double wd = double(wxl) * wya;
     const float wf = float(wd);
     rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
-    const __m128 px = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[l] & 0x00FFFFFF))));
+    const __m128 px = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[l] & kColourBits))));
     bgr = _mm_fmadd_ps(px, _mm_set1_ps(wf), bgr);
   }
   sums = bgr;
@@ -204,7 +204,7 @@ CORVEX_FMA inline uint32_t PackSums(__m128 sums) {
   const __m128i v = _mm_cvttps_epi32(sums);
   const uint32_t b = uint32_t(_mm_cvtsi128_si32(v)), g = uint32_t(_mm_extract_epi32(v, 1));
   const uint32_t r = uint32_t(_mm_extract_epi32(v, 2));
-  return (b | (g << 8) | (r << 16)) & 0x00FFFFFF;
+  return (b | (g << 8) | (r << 16)) & kColourBits;
 }
 
 // --- The fallback ---
@@ -225,7 +225,7 @@ uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, i
     }
   }
   // The sums are non-negative floats below 2^31: truncation is exact.
-  return (uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16)) & 0x00FFFFFF;
+  return (uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16)) & kColourBits;
 }
 
 // The scratch of one thread: fixed, sized once.

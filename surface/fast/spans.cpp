@@ -90,7 +90,7 @@ RowTable& Rows() {
 UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
     : FSurface(Surface),
       FGrid(PixelGrid::Of(Surface)),
-      FWord(Word & 0x00FFFFFFu),
+      FWord(Word & kColourBits),
       FLevel(Word & 3),
       FWidth(Surface.PenWidth()),
       FRadius(Surface.PenRadius()),

@@ -18,7 +18,8 @@ std::string DownSteps(uint16_t mask, int width, uint32_t count) {
     uint32_t last = i;
     while (last + 1 < count && DashStepDown(mask, r, last + 1)) ++last;
     if (!out.empty()) out += ' ';
-    out += std::to_string(i) + (last > i ? "-" + std::to_string(last) : "");
+    out += std::to_string(i);
+    if (last > i) out += '-' + std::to_string(last);
     i = last;
   }
   return out;
