@@ -35,9 +35,11 @@ constexpr const char* kFromDesktop = "start it from a desktop session";
 void NoDisplay() {
   const char* display = Env("DISPLAY");
   if (display)
-    std::fprintf(stderr, "corvex-exerciser: cannot open the display %s; %s\n", display, kFromDesktop);
+    std::fprintf(stderr, "corvex-exerciser: cannot open the display %s; %s\n", display,
+                 kFromDesktop);
   else
-    std::fprintf(stderr, "corvex-exerciser: needs a display (no window system to open); %s\n", kFromDesktop);
+    std::fprintf(stderr, "corvex-exerciser: needs a display (no window system to open); %s\n",
+                 kFromDesktop);
   std::fflush(stderr);
   std::_Exit(1);
 }

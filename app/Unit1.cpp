@@ -140,8 +140,8 @@ void TForm1::BuildControls() {
   Label12 = PlaceLabel(this, "Label12", 128, 168, 42, 13, "fillpattern");
   StaticText7 = PlaceStaticText(this, "StaticText7", 128, 192, 49, 20, "0");
   fillstyleUD = PlaceUpDown(this, "fillstyleUD", 177, 192, 18, 20, StaticText7, 0, 15, 0);
-  fillpatgroup = PlaceRadioGroup(this, "fillpatgroup", 208, 152, 81, 65, "fillsize",
-                                 {"8   pix", "24 pix"});
+  fillpatgroup =
+      PlaceRadioGroup(this, "fillpatgroup", 208, 152, 81, 65, "fillsize", {"8   pix", "24 pix"});
   arr1check = PlaceCheckBox(this, "arr1check", 16, 232, 81, 17, "begin arrow", false);
   arr2check = PlaceCheckBox(this, "arr2check", 16, 256, 73, 17, "end arrow", false);
   Label8 = PlaceLabel(this, "Label8", 128, 232, 50, 13, "arrow style");
@@ -369,18 +369,12 @@ void TForm1::ToolButtonAction(uint8_t BtnNr) {
   TToolController& c = Controller;
   c.CurrentTool = BtnNr;
   switch (BtnNr) {
-    case ToolClear:
-      c.ClearButton();
-      break;
-    case ToolClipRect:
-      c.CancelClip();
-      break;
+    case ToolClear: c.ClearButton(); break;
+    case ToolClipRect: c.CancelClip(); break;
     case ToolLine:
     case ToolEllipse:
     case ToolArc:
-    case ToolRectangle:
-      c.ToolState = BandIdle;
-      break;
+    case ToolRectangle: c.ToolState = BandIdle; break;
     case ToolPolygon:
       c.ToolState = PointerTracking;
       c.DrawPolygon();

@@ -15,7 +15,8 @@
 
 // The tool-button captions, indexed by button number.
 inline constexpr std::array<const char*, 10> Captions = {
-    "clear", "cliprect", "dot", "line", "ellipse", "arc", "rectangle", "floodfil", "polygon", "picture"};
+    "clear", "cliprect",  "dot",      "line",    "ellipse",
+    "arc",   "rectangle", "floodfil", "polygon", "picture"};
 
 inline constexpr const char* FormCaption = "Corvex-Exerciser V2.0";
 

@@ -64,9 +64,7 @@ void TToolController::ArcTool() {
           DisplayCanvas().Brush.Style = TBrushStyle::bsClear;
           TwoPointTool();
           break;
-        case ArcDraggingBox:
-          TwoPointTool();
-          break;
+        case ArcDraggingBox: TwoPointTool(); break;
         case ArcBoxFixed:
           // Drawn over the last band and merged; shown with the next move.
           ArcFromX = MouseX;
@@ -93,8 +91,7 @@ void TToolController::ArcTool() {
           ShowDisplay();
           break;
         }
-        default:
-          break;
+        default: break;
       }
       break;
     case MouseRelease:

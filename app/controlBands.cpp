@@ -14,18 +14,11 @@ namespace {
 template <class Surface>
 void DrawToolShape(const TToolController& c, Surface& S) {
   switch (c.CurrentTool) {
-    case ToolLine:
-      S.Line(c.StartX, c.StartY, c.EndX, c.EndY);
-      break;
+    case ToolLine: S.Line(c.StartX, c.StartY, c.EndX, c.EndY); break;
     case ToolEllipse:
-    case ToolArc:
-      S.Ellipse(c.StartX, c.StartY, c.EndX, c.EndY);
-      break;
-    case ToolRectangle:
-      S.Rectangle(c.StartX, c.StartY, c.EndX, c.EndY, c.CurRectRadius);
-      break;
-    default:
-      break;
+    case ToolArc: S.Ellipse(c.StartX, c.StartY, c.EndX, c.EndY); break;
+    case ToolRectangle: S.Rectangle(c.StartX, c.StartY, c.EndX, c.EndY, c.CurRectRadius); break;
+    default: break;
   }
 }
 }  // namespace
@@ -76,9 +69,7 @@ void TToolController::TwoPointTool() {
       // The band is drawn with the final shape's settings.
       if (StartBand()) ApplySettings(*DisplaySurface);
       break;
-    case MouseMove:
-      MoveBand(&TToolController::DrawShapeBand);
-      break;
+    case MouseMove: MoveBand(&TToolController::DrawShapeBand); break;
     case MouseRelease:
       if (ToolState == BandDragging) {
         ToolState = BandFinishing;
@@ -106,9 +97,7 @@ void TToolController::ClipTool() {
       // Restores the whole display: the old frame and any overlay go.
       RefreshView();
       break;
-    case MouseMove:
-      MoveBand(&TToolController::DrawClipBand);
-      break;
+    case MouseMove: MoveBand(&TToolController::DrawClipBand); break;
     case MouseRelease:
       if (ToolState == BandDragging) {
         OrderedRect(StartX, StartY, EndX, EndY, ClipArea);

@@ -66,9 +66,7 @@ void TToolController::PolygonTool() {
     case MousePress:
       if (PolyHover) ToolState = PointerDragging;
       break;
-    case MouseRelease:
-      ToolState = PointerTracking;
-      break;
+    case MouseRelease: ToolState = PointerTracking; break;
     case MouseMove:
       if (ToolState == PointerTracking) {
         // The lowest index within reach wins.
@@ -168,8 +166,11 @@ namespace {
 // Why a picture of sw x sh pixels cannot be copied into a destination of
 // dw x dh, by the picture copy's own arithmetic of the output size.
 std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, bool fullSource) {
-  const auto size = [](int64_t w, int64_t h) { return std::to_string(w) + " x " + std::to_string(h); };
-  const std::string why = "the picture " + size(sw, sh) + " cannot be fitted into " + size(dw, dh) + ": ";
+  const auto size = [](int64_t w, int64_t h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+  };
+  const std::string why =
+      "the picture " + size(sw, sh) + " cannot be fitted into " + size(dw, dh) + ": ";
   if (sw == 0 || sh == 0) return why + "it has no pixels";
   const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
   const float s = fullSource ? (sx > sy ? sy : sx) : (sx < sy ? sy : sx);
@@ -235,9 +236,7 @@ void TToolController::PictureTool() {
     case MousePress:
       if (HandleCode != 0) ToolState = PointerDragging;
       break;
-    case MouseRelease:
-      ToolState = PointerTracking;
-      break;
+    case MouseRelease: ToolState = PointerTracking; break;
     case MouseMove:
       if (ToolState == PointerTracking) {
         const uint8_t code = HandleCodeAt();

@@ -40,32 +40,22 @@ void TToolController::EndGesture() {
 
 void TToolController::RouteMouse() {
   switch (CurrentTool) {
-    case ToolClipRect:
-      ClipTool();
-      break;
+    case ToolClipRect: ClipTool(); break;
     case ToolDot:
       if (MouseAction == MousePress) DotTool();
       break;
     case ToolLine:
     case ToolEllipse:
-    case ToolRectangle:
-      TwoPointTool();
-      break;
-    case ToolArc:
-      ArcTool();
-      break;
+    case ToolRectangle: TwoPointTool(); break;
+    case ToolArc: ArcTool(); break;
     case ToolFloodFill:
       if (MouseAction == MousePress) {
         FloodFillTool();
         FWindow.ReleaseBtn(CurrentTool);  // the button pops up; the tool stays selected
       }
       break;
-    case ToolPolygon:
-      PolygonTool();
-      break;
-    case ToolPicture:
-      PictureTool();
-      break;
+    case ToolPolygon: PolygonTool(); break;
+    case ToolPicture: PictureTool(); break;
     default:  // "clear", the unused 10 and NoTool take no mouse input
       break;
   }

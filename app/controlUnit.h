@@ -65,18 +65,32 @@ inline constexpr int32_t GridPitch = script::GridPitch;
 
 // The sixteen points of the polygon tool at start-up.
 inline constexpr std::array<TPoint, 16> InitialPolyPoints = {{
-    {50, 250}, {100, 200}, {100, 150}, {200, 175}, {250, 50}, {300, 125}, {350, 150}, {400, 220},
-    {450, 250}, {450, 300}, {300, 350}, {300, 400}, {250, 450}, {200, 420}, {150, 350}, {150, 300},
+    {50, 250},
+    {100, 200},
+    {100, 150},
+    {200, 175},
+    {250, 50},
+    {300, 125},
+    {350, 150},
+    {400, 220},
+    {450, 250},
+    {450, 300},
+    {300, 350},
+    {300, 400},
+    {250, 450},
+    {200, 420},
+    {150, 350},
+    {150, 300},
 }};
 
 // What the controller needs of the main window.
 class TToolWindow {
  public:
   virtual ~TToolWindow() = default;
-  virtual TCanvas& PaintBoxCanvas() = 0;           // PaintBox1's canvas (what the screen shows)
-  virtual void InvalidatePaintBox() = 0;           // repaint PaintBox1 from DisplaySurface
-  virtual void ReleaseBtn(uint8_t BtnNr) = 0;      // mainbtn.ReleaseBtn
-  virtual int StretchModeItem() = 0;               // selected item of "stretch mode"
+  virtual TCanvas& PaintBoxCanvas() = 0;       // PaintBox1's canvas (what the screen shows)
+  virtual void InvalidatePaintBox() = 0;       // repaint PaintBox1 from DisplaySurface
+  virtual void ReleaseBtn(uint8_t BtnNr) = 0;  // mainbtn.ReleaseBtn
+  virtual int StretchModeItem() = 0;           // selected item of "stretch mode"
   virtual bool ExecuteOpenDialog(std::string& FileName) = 0;  // OpenDialog1
 };
 
@@ -92,11 +106,11 @@ class TToolController {
   std::unique_ptr<TCorvex> Picture;         // the loaded bitmap, or null
 
   // --- Rectangles ---
-  TRect FullRect{};       // the whole drawing area
-  TRect ClipArea{};       // the user's clip rectangle (FullRect when none)
+  TRect FullRect{};  // the whole drawing area
+  TRect ClipArea{};  // the user's clip rectangle (FullRect when none)
   bool ClipActive = false;
-  TRect ChangedArea{};    // work-surface rectangle the next RestoreDisplay copies
-  TRect DirtyArea{};      // display rectangle still to be shown
+  TRect ChangedArea{};  // work-surface rectangle the next RestoreDisplay copies
+  TRect DirtyArea{};    // display rectangle still to be shown
   bool DirtyPending = false;
 
   // --- Tool selection and input ---

@@ -48,7 +48,8 @@ class Exerciser {
     const TRect r = Form->mainbtn->GetBtnRect(BtnNr);
     const QPoint c((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     QWidget* w = Form->mainbtn->Widget();
-    QMouseEvent move(QEvent::MouseMove, QPointF(c), QPointF(w->mapToGlobal(c)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(c), QPointF(w->mapToGlobal(c)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, c);
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, c);
@@ -107,7 +108,8 @@ void PictureCorner(benchmark::State& st) {
 
 BENCHMARK_CAPTURE(RubberBand, line pen 32, ToolLine, 32, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(RubberBand, ellipse 400x300, ToolEllipse, 1, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(RubberBand, rounded rectangle radius 20, ToolRectangle, 1, 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RubberBand, rounded rectangle radius 20, ToolRectangle, 1, 20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(PictureCorner)->Name("picture corner drag 2000x1500")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

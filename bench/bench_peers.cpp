@@ -118,8 +118,9 @@ std::vector<Box> RandomBoxes(Size2 size, int count, uint32_t seed) {
 void RegisterEllipses(Size2 size, bool filled, int pen) {
   const auto boxes = RandomBoxes(size, 200, filled ? 77 : 78 + pen);
   const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
-  const std::string name = filled ? "ellipses filled " + size.Name()
-                                  : "ellipses outlined pen " + std::to_string(pen) + " " + size.Name();
+  const std::string name = filled
+                               ? "ellipses filled " + size.Name()
+                               : "ellipses outlined pen " + std::to_string(pen) + " " + size.Name();
   Register(
       name,
       [=](benchmark::State& st) {
@@ -136,7 +137,8 @@ void RegisterEllipses(Size2 size, bool filled, int pen) {
         cv::Mat m = AsMat(*Surface(size));
         for (auto _ : st)
           for (const Box& b : boxes) {
-            if (filled) cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(brush), cv::FILLED, cv::LINE_8);
+            if (filled)
+              cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(brush), cv::FILLED, cv::LINE_8);
             cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(ink), pen, cv::LINE_8);
           }
       });
@@ -155,7 +157,8 @@ std::vector<std::vector<TPoint>> RandomPolygons(Size2 size, int count, uint32_t 
     std::vector<TPoint> p;
     // One vertex per sector of the turn: star-shaped around the centre, so simple.
     for (int k = 0; k < 16; ++k) {
-      const double a = (k + std::uniform_real_distribution<double>(0.15, 0.85)(g)) * 2 * std::numbers::pi / 16;
+      const double a =
+          (k + std::uniform_real_distribution<double>(0.15, 0.85)(g)) * 2 * std::numbers::pi / 16;
       const double d = std::uniform_real_distribution<double>(0.3, 1.0)(g) * r;
       p.push_back({cx + int(std::lround(d * std::cos(a))), cy + int(std::lround(d * std::sin(a)))});
     }
@@ -313,7 +316,8 @@ void RegisterSpans(Size2 size) {
           auto s = Surface(size);
           for (auto _ : st) {
             for (int y = 0; y < size.h; ++y)
-              (level == 0 ? StoreRowFloor : LevelRuleRowFloor)(s->ScanLine(y), size_t(size.w), word);
+              (level == 0 ? StoreRowFloor : LevelRuleRowFloor)(s->ScanLine(y), size_t(size.w),
+                                                               word);
             benchmark::ClobberMemory();
           }
         });
@@ -335,7 +339,8 @@ void RegisterLineGrowth(Size2 size, int length) {
     const double a = std::uniform_real_distribution<double>(0, 2 * std::numbers::pi)(g);
     const int x = std::uniform_int_distribution<int>(int(margin), size.w - 1 - int(margin))(g);
     const int y = std::uniform_int_distribution<int>(int(margin), size.h - 1 - int(margin))(g);
-    lines.push_back({x, y, x + int(std::lround(length * std::cos(a))), y + int(std::lround(length * std::sin(a)))});
+    lines.push_back({x, y, x + int(std::lround(length * std::cos(a))),
+                     y + int(std::lround(length * std::sin(a)))});
   }
   const uint32_t ink = 0x00204080;
   Register(
@@ -349,7 +354,8 @@ void RegisterLineGrowth(Size2 size, int length) {
       [=](benchmark::State& st) {
         cv::Mat m = AsMat(*Surface(size));
         for (auto _ : st)
-          for (const Segment& l : lines) cv::line(m, {l.x1, l.y1}, {l.x2, l.y2}, Bgr(ink), 1, cv::LINE_8);
+          for (const Segment& l : lines)
+            cv::line(m, {l.x1, l.y1}, {l.x2, l.y2}, Bgr(ink), 1, cv::LINE_8);
       });
 }
 
@@ -362,7 +368,8 @@ void RegisterPolygonGrowth(Size2 size, int points) {
     const int cy = std::uniform_int_distribution<int>(r, size.h - 1 - r)(g);
     std::vector<TPoint> p;
     for (int k = 0; k < points; ++k) {
-      const double a = (k + std::uniform_real_distribution<double>(0.15, 0.85)(g)) * 2 * std::numbers::pi / points;
+      const double a = (k + std::uniform_real_distribution<double>(0.15, 0.85)(g)) * 2 *
+                       std::numbers::pi / points;
       const double d = std::uniform_real_distribution<double>(0.6, 1.0)(g) * r;
       p.push_back({cx + int(std::lround(d * std::cos(a))), cy + int(std::lround(d * std::sin(a)))});
     }

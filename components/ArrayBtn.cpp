@@ -119,7 +119,8 @@ int TKwoArrayBtn::GetBtnGroup(int BtnNr) const { return FBtnStates[CheckedBtnNr(
 
 void TKwoArrayBtn::SetBtnStatus(int BtnNr, TBtnStatus Status) {
   uint8_t& state = FBtnStates[CheckedBtnNr(BtnNr)];
-  state = static_cast<uint8_t>((state & ~kStatusMask) | (static_cast<uint8_t>(Status) << kStatusShift));
+  state =
+      static_cast<uint8_t>((state & ~kStatusMask) | (static_cast<uint8_t>(Status) << kStatusShift));
 }
 
 void TKwoArrayBtn::ResetBtnStates() {
@@ -182,8 +183,8 @@ uint8_t TKwoArrayBtn::HitTest(int X, int Y) const {
   using checked::Sub;
   const int x = Sub(X, FBorder), y = Sub(Y, FBorder);
   const int cw = FBtnWidth + FBtnSpacing, ch = FBtnHeight + FBtnSpacing;
-  const int rx = x % cw, ry = y % ch;  // sign of the dividend
-  const bool hit = x < FColumns * cw && y < FRows * ch &&      //
+  const int rx = x % cw, ry = y % ch;                             // sign of the dividend
+  const bool hit = x < FColumns * cw && y < FRows * ch &&         //
                    FBtnEdge < rx && rx < FBtnWidth - FBtnEdge &&  //
                    FBtnEdge < ry && ry < FBtnHeight - FBtnEdge;
   if (!hit) return NoBtn;

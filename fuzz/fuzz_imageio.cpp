@@ -16,8 +16,8 @@
 //   - a load slower than a bound proportional to the picture's size.
 // Inputs up to 64 KiB are tried (a JPEG scan list takes a few KB), unless
 // -max_len says otherwise.
-#include <QtCore/QtGlobal>
 #include <QImageReader>
+#include <QtCore/QtGlobal>
 
 #include <unistd.h>
 
@@ -66,7 +66,8 @@ constexpr double kSecondsPerPixel = 200e-9;
 std::vector<uint32_t> Store(const TBitmap& b) {
   std::vector<uint32_t> all;
   if (b.Width() > 0)
-    for (int32_t y = 0; y < b.Height(); ++y) all.insert(all.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+    for (int32_t y = 0; y < b.Height(); ++y)
+      all.insert(all.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
   return all;
 }
 
@@ -97,7 +98,8 @@ Outcome Load(const std::string& fileName, int fillByte, double pixels) {
   picture.SetWidth(3);
   picture.SetHeight(2);
   for (int32_t y = 0; y < 2; ++y)
-    for (int32_t x = 0; x < 3; ++x) picture.ScanLine(y)[x] = uint32_t(0x00102030 * (1 + x + 3 * y)) & 0x00FFFFFF;
+    for (int32_t x = 0; x < 3; ++x)
+      picture.ScanLine(y)[x] = uint32_t(0x00102030 * (1 + x + 3 * y)) & 0x00FFFFFF;
   const std::vector<uint32_t> before = Store(picture);
   Outcome out;
   const auto start = std::chrono::steady_clock::now();
@@ -119,13 +121,17 @@ Outcome Load(const std::string& fileName, int fillByte, double pixels) {
     Finding("LoadFromFile raised an unknown exception");
   }
   gFillByte = 0;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out.width = picture.Width();
   out.height = picture.Height();
   if (out.loaded) pixels = double(out.width) * out.height;
   if (seconds > kBaseSeconds + kSecondsPerPixel * pixels)
-    Finding("a load of a picture of " + std::to_string(pixels) + " pixels took " + std::to_string(seconds) + " s");
-  if (kTrace) std::fprintf(stderr, "%s: %s (%.3f s)\n", fileName.c_str(), out.loaded ? "loaded" : out.error.c_str(), seconds);
+    Finding("a load of a picture of " + std::to_string(pixels) + " pixels took " +
+            std::to_string(seconds) + " s");
+  if (kTrace)
+    std::fprintf(stderr, "%s: %s (%.3f s)\n", fileName.c_str(),
+                 out.loaded ? "loaded" : out.error.c_str(), seconds);
   if (!out.loaded) {
     if (picture.Width() != 3 || picture.Height() != 2 || Store(picture) != before)
       Finding("a failed load changed the bitmap (" + out.error + ")");
@@ -154,7 +160,8 @@ Outcome Load(const std::string& fileName, int fillByte, double pixels) {
 }
 
 std::string Describe(const Outcome& o) {
-  return o.loaded ? "loaded " + std::to_string(o.width) + " x " + std::to_string(o.height) : o.error;
+  return o.loaded ? "loaded " + std::to_string(o.width) + " x " + std::to_string(o.height)
+                  : o.error;
 }
 
 // Loads `fileName` twice, each time with a different pattern in every
@@ -169,9 +176,9 @@ Outcome LoadTwice(const std::string& fileName, const std::string& twin, double p
     Finding("two loads of one file differ in size: " + Describe(first) + " / " + Describe(second));
   for (size_t i = 0; i < first.pixels.size(); ++i)
     if (first.pixels[i] != second.pixels[i])
-      Finding("pixel " + std::to_string(i % size_t(first.width)) + "," + std::to_string(i / size_t(first.width)) +
-              " comes from uninitialised memory (" + std::to_string(first.pixels[i]) + " / " +
-              std::to_string(second.pixels[i]) + ")");
+      Finding("pixel " + std::to_string(i % size_t(first.width)) + "," +
+              std::to_string(i / size_t(first.width)) + " comes from uninitialised memory (" +
+              std::to_string(first.pixels[i]) + " / " + std::to_string(second.pixels[i]) + ")");
   return first;
 }
 
@@ -211,7 +218,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
   // Room for a JPEG scan list, unless the command line sets a length.
   bool hasMaxLen = false;
-  for (int i = 1; i < *argc; ++i) hasMaxLen = hasMaxLen || std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+  for (int i = 1; i < *argc; ++i)
+    hasMaxLen = hasMaxLen || std::strncmp((*argv)[i], "-max_len=", 9) == 0;
   if (!hasMaxLen) {
     static std::vector<char*> args(*argv, *argv + *argc);
     static char maxLen[] = "-max_len=65536";

@@ -45,8 +45,8 @@ constexpr int kMaxCalls = 256;
 const bool kTrace = std::getenv("CORVEX_FUZZ_TRACE") != nullptr;
 
 std::string RectText(const TRect& r) {
-  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
-         "," + std::to_string(r.Bottom) + ")";
+  return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," +
+         std::to_string(r.Right) + "," + std::to_string(r.Bottom) + ")";
 }
 
 bool Inside(const TRect& r, int32_t x, int32_t y) {
@@ -97,14 +97,16 @@ class Session {
     if (kTrace)
       std::fprintf(stderr, "  %lld us\n",
                    (long long)std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - started).count());
+                       std::chrono::steady_clock::now() - started)
+                       .count());
     // Lines step their points in single precision from the start, so on
     // very long lines the drift carries the last stamps a few pixels past the
     // end point, and past ChangedRect, which is taken from the end points.
     // Within +-kExact the drift stays below half a pixel.
     constexpr int64_t kExact = 2048;
     if (type.kind == Kind::Clipped && !before.empty())
-      CheckClipped(t, before, type.levelRule, type.reportsChange && returned && call.widest <= kExact);
+      CheckClipped(t, before, type.levelRule,
+                   type.reportsChange && returned && call.widest <= kExact);
     CheckSurface(scene.drawing, "drawing");
     CheckSurface(scene.source, "source");
   }
@@ -119,18 +121,23 @@ class Session {
   void CheckSurface(const TCorvex& s, const char* which) {
     const int32_t w = s.Width(), h = s.Height();
     const TRect& c = s.ClipRect();
-    const std::string where = std::string(which) + " " + std::to_string(w) + "x" + std::to_string(h) + ": ";
+    const std::string where =
+        std::string(which) + " " + std::to_string(w) + "x" + std::to_string(h) + ": ";
     if (w < 0 || h < 0) Finding(where + "negative size");
     const bool hasPixels = w > 0 && h > 0;
-    if (c.Left < 0 || c.Top < 0 || c.Right > w || c.Bottom > h || c.Left > c.Right || c.Top > c.Bottom)
+    if (c.Left < 0 || c.Top < 0 || c.Right > w || c.Bottom > h || c.Left > c.Right ||
+        c.Top > c.Bottom)
       Finding(where + "ClipRect " + RectText(c) + " outside the bitmap");
-    if (hasPixels && (c.Left == c.Right || c.Top == c.Bottom)) Finding(where + "empty ClipRect " + RectText(c));
+    if (hasPixels && (c.Left == c.Right || c.Top == c.Bottom))
+      Finding(where + "empty ClipRect " + RectText(c));
     if (hasPixels) {
-      if (s.RowZero() != reinterpret_cast<const uint8_t*>(s.ScanLine(0))) Finding(where + "stale RowZero");
+      if (s.RowZero() != reinterpret_cast<const uint8_t*>(s.ScanLine(0)))
+        Finding(where + "stale RowZero");
       const int32_t stride = h >= 2 ? int32_t(reinterpret_cast<const uint8_t*>(s.ScanLine(0)) -
                                               reinterpret_cast<const uint8_t*>(s.ScanLine(1)))
                                     : 0;
-      if (s.RowStride() != stride) Finding(where + "stale RowStride " + std::to_string(s.RowStride()));
+      if (s.RowStride() != stride)
+        Finding(where + "stale RowStride " + std::to_string(s.RowStride()));
     } else if (s.RowZero() != nullptr) {
       Finding(where + "RowZero set on a surface without pixels");
     }

@@ -46,7 +46,9 @@ std::string FileSha256(const std::string& fileName) {
     return EFileError("Cannot read \"" + fileName + "\": " + why);
   };
   TSha256 h;
-  ReadRegularFile(fileName, fail, [&](const uint8_t* data, size_t size) { h.Update({data, size}); });
+  ReadRegularFile(fileName, fail, [&](const uint8_t* data, size_t size) {
+    h.Update({data, size});
+  });
   return ToHex(h.Final());
 }
 

@@ -42,10 +42,10 @@ class TCorvex : public TBitmap {
   void UpdateScanInfo();
 
   // --- Fields that clients write directly ---
-  uint8_t ArrowFlags = 0;     // bits 0-1 size, 2-3 shape, $40 begin head, $80 end head
-  bool BrushEnabled = true;   // closed shapes are filled with the brush
-  uint8_t FillSize = 0;       // 0 = 8-pixel pattern, 1 = 24-pixel pattern
-  uint8_t StretchMode = 0;    // 0 = "full source", other = "full dest"
+  uint8_t ArrowFlags = 0;    // bits 0-1 size, 2-3 shape, $40 begin head, $80 end head
+  bool BrushEnabled = true;  // closed shapes are filled with the brush
+  uint8_t FillSize = 0;      // 0 = 8-pixel pattern, 1 = 24-pixel pattern
+  uint8_t StretchMode = 0;   // 0 = "full source", other = "full dest"
 
   // --- Fields read through same-named accessors, changed by operations only ---
   uint8_t PenWidth() const { return FPenWidth; }
@@ -66,9 +66,9 @@ class TCorvex : public TBitmap {
 
   // --- Colours and levels (surface core) ---
   void SetPenColor(TColor Color);
-  void SetPenLevel(int Level);      // 8-bit; reduced to Level and 3
+  void SetPenLevel(int Level);  // 8-bit; reduced to Level and 3
   void SetBrushColor(TColor Color);
-  void SetBrushLevel(int Level);    // 8-bit; reduced to Level and 3
+  void SetBrushLevel(int Level);  // 8-bit; reduced to Level and 3
 
   // --- Clipping and the span layer (surface core) ---
   void SetClipRect(const TRect& Rect);
@@ -77,13 +77,13 @@ class TCorvex : public TBitmap {
   void SetChangedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Margin);
 
   // --- Pen and dots ---
-  void SetPenWidth(int Width);      // 8-bit; 0 raises ERangeError, above 32 gives 32
+  void SetPenWidth(int Width);  // 8-bit; 0 raises ERangeError, above 32 gives 32
   void StampPen(int x, int y);
   void Dot(int32_t x, int32_t y);
   void PenLine(int x1, int y1, int x2, int y2);
 
   // --- Lines and pen styles ---
-  void SetPenStyle(int Index);      // 8-bit; 20 and above select solid
+  void SetPenStyle(int Index);  // 8-bit; 20 and above select solid
   void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
   // --- Polygons ---
@@ -103,7 +103,7 @@ class TCorvex : public TBitmap {
   void Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radius);
 
   // --- Fill styles and flood fill ---
-  void SetFillStyle(int Style);     // 8-bit; above 15 builds empty patterns
+  void SetFillStyle(int Style);  // 8-bit; above 15 builds empty patterns
   void FloodFill(int X, int Y);
 
   // --- Pixels and picture copy ---

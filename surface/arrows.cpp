@@ -42,7 +42,8 @@ LineHeads PrepareLineHeads(const TCorvex& Surface, float dx, float dy) {
 // Truncation toward zero puts corners on the negative side of an axis one
 // pixel nearer to it than those on the positive side.
 std::array<TPoint, 3> HeadTriangle(TPoint Tip, TPoint Base, float ox, float oy) {
-  return {Tip,
-          TPoint{Round<int32_t>((long double)Base.X + ox), Round<int32_t>((long double)Base.Y - oy)},
-          TPoint{Round<int32_t>((long double)Base.X - ox), Round<int32_t>((long double)Base.Y + oy)}};
+  return {
+      Tip,
+      TPoint{Round<int32_t>((long double)Base.X + ox), Round<int32_t>((long double)Base.Y - oy)},
+      TPoint{Round<int32_t>((long double)Base.X - ox), Round<int32_t>((long double)Base.Y + oy)}};
 }

@@ -54,7 +54,10 @@ struct EllipseWalk {
   float yPerX = 0, xPerY = 0;  // ry/rx and rx/ry, single precision
 
   EllipseWalk(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-      : cx((x1 + x2) / 2), cy((y1 + y2) / 2), rx(std::abs(x2 - x1) / 2), ry(std::abs(y2 - y1) / 2) {}
+      : cx((x1 + x2) / 2),
+        cy((y1 + y2) / 2),
+        rx(std::abs(x2 - x1) / 2),
+        ry(std::abs(y2 - y1) / 2) {}
 
   // Boxes narrower than 2 pixels or wider than 2001 draw nothing.
   bool Drawable() const { return rx != 0 && ry != 0 && rx <= 1000 && ry <= 1000; }
@@ -212,7 +215,8 @@ void FillEllipseRows(Writer& w, const EllipseWalk& e, Roots) {
 // (equal places make a whole turn; never more than a turn), or only the
 // start when singleStep. Step i is stamped when Down(i).
 template <class Writer, class Roots, class Down>
-void WalkOutline(Writer& w, const EllipseWalk& e, Place start, Place end, bool singleStep, Down down, Roots) {
+void WalkOutline(Writer& w, const EllipseWalk& e, Place start, Place end, bool singleStep,
+                 Down down, Roots) {
   Place place = start;
   for (int32_t i = 0; i < e.Places(); ++i) {
     const TPoint p = e.ArcPoint<Roots>(place);
@@ -314,8 +318,9 @@ void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int
 
   const uint16_t mask = FStyleMask;
   WithEllipsePath(*this, FPenColor, [&](auto& w, auto roots) {
-    WalkOutline(w, e, start, end, singleStep,
-                [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); }, roots);
+    WalkOutline(
+        w, e, start, end, singleStep,
+        [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); }, roots);
   });
 
   if (drawBegin) FillPolygon(beginHead);

@@ -2,9 +2,9 @@
 // search needs no memory beyond the bitmap: it keeps its marks and its way
 // back in the top byte of each pixel word inside ClipRect, and the paint
 // pass clears that byte again.
+#include "surface/fast/floodfill.h"
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/fast/floodfill.h"
 #include "toolkit/graphics/Checked.h"
 
 namespace {
@@ -90,7 +90,8 @@ void ReferenceFloodFill(TCorvex& Surface, int seedX, int seedY) {
     const uint32_t bits24 = Surface.Pattern24()[size_t(row24)];
     int col24 = clip.Left % 24;
     for (int32_t x = clip.Left; x < clip.Right; ++x, ++p) {
-      const bool patternBit = Surface.FillSize == 1 ? (bits24 >> col24) & 1 : (bits8 >> (x % 8)) & 1;
+      const bool patternBit =
+          Surface.FillSize == 1 ? (bits24 >> col24) & 1 : (bits8 >> (x % 8)) & 1;
       if ((*p & FilledBit) && patternBit)
         *p = brush;
       else

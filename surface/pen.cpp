@@ -69,6 +69,7 @@ void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
   const LineSteps steps = DrivingAxis(dx, dy);
   const float fx = ax, fy = ay;
   WithWriter(*this, FPenColor, [&](auto& w) {
-    StampSteps(w, PixelRound16(fx), PixelRound16(fy), fx, fy, steps, PixelRound16, [](uint32_t) { return true; });
+    StampSteps(w, PixelRound16(fx), PixelRound16(fy), fx, fy, steps, PixelRound16,
+               [](uint32_t) { return true; });
   });
 }

@@ -38,7 +38,8 @@ uint32_t TCorvex::GetPixel(int X, int Y) const {
 void TCorvex::PutPixel(int X, int Y, uint32_t Value) {
   const int16_t x = ToInt16(X), y = ToInt16(Y);
   const PixelGrid grid = PixelGrid::Whole(*this);
-  if (grid.Inside(x, y)) *grid.At(x, y) = Value & kColourBits;  // every word the surface writes has a zero top byte
+  if (grid.Inside(x, y))
+    *grid.At(x, y) = Value & kColourBits;  // every word the surface writes has a zero top byte
 }
 
 namespace {
@@ -83,7 +84,8 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
   if (W == 0 || H == 0 || W > 65535 || H > 65535) throw ERangeError();
   if (CeilIndex(step) == 0) throw ERangeError();  // an enlargement by more than about 1000
   // The footprints grow with the index, so the last one reaches furthest.
-  const float lastX0 = float((long double)(W - 1) * step), lastY0 = float((long double)(H - 1) * step);
+  const float lastX0 = float((long double)(W - 1) * step),
+              lastY0 = float((long double)(H - 1) * step);
   const int lastColumn = CeilIndex(float((long double)lastX0 + step)) - 1;
   const int lastRow = CeilIndex(float((long double)lastY0 + step)) - 1;
   Check16(Src.Left, lastColumn);
@@ -93,7 +95,8 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
 
   // A copy within one surface keeps the reference's order.
   const PictureCopy copy{Dest, Src, int32_t(W), int32_t(H), s, area, step};
-  if (!UseReference() && &Source != this && FastPictureCopyRuns()) return FastPutPicture(*this, Source, copy);
+  if (!UseReference() && &Source != this && FastPictureCopyRuns())
+    return FastPutPicture(*this, Source, copy);
 
   // Each destination pixel: the area-weighted mean of the source pixels
   // under its footprint, truncated per byte.

@@ -25,7 +25,9 @@ struct EdgeTable {
   Edge& operator()(int k) { return edges[size_t(k - 1)]; }
   // Edges j and k are adjacent when |j - k| < 2 (an edge is adjacent to
   // itself) or one is the first and the other the last.
-  bool Adjacent(int j, int k) const { return std::abs(j - k) < 2 || (j == 1 && k == n) || (j == n && k == 1); }
+  bool Adjacent(int j, int k) const {
+    return std::abs(j - k) < 2 || (j == 1 && k == n) || (j == n && k == 1);
+  }
 };
 
 }  // namespace
@@ -111,8 +113,12 @@ bool IsEar(EdgeTable& E, int k, const Crossings& crossings, int& failing) {
   const Edge& second = E(next);
   // The diagonal from the first vertex to the third, formed only once the
   // tip test has passed (its sums are checked and may raise).
-  auto diagonalOf = [&] { return Edge{first.X, first.Y, Add(first.DX, second.DX), Add(first.DY, second.DY)}; };
-  auto tipFails = [&](int j) { return j != k && crossings.Meets(first, E(j), CrossingTest::Beyond); };
+  auto diagonalOf = [&] {
+    return Edge{first.X, first.Y, Add(first.DX, second.DX), Add(first.DY, second.DY)};
+  };
+  auto tipFails = [&](int j) {
+    return j != k && crossings.Meets(first, E(j), CrossingTest::Beyond);
+  };
   auto vertexInside = [&](int j, const Edge& diagonal) {
     if (j == k || j == next || j == after) return false;
     const Edge toVertex{second.X, second.Y, Sub(E(j).X, second.X), Sub(E(j).Y, second.Y)};
@@ -162,8 +168,10 @@ void ClipEars(Writer& w, EdgeTable& E, const Crossings& crossings) {
     --E.n;
     for (int& f : failing) {
       const int j = f < 0 ? -f : f;
-      if (j == next) f = 0;
-      else if (j > next) f += f < 0 ? 1 : -1;
+      if (j == next)
+        f = 0;
+      else if (j > next)
+        f += f < 0 ? 1 : -1;
     }
     k = 1;
   }
@@ -174,7 +182,8 @@ template <class Fill>
 void WithCrossings(std::span<const TPoint> Points, Fill&& fill) {
   if (UseReference()) return fill(ReferenceCrossings{});
   auto small = [](const TPoint& p) {
-    return std::abs(int64_t(p.X)) < SmallCrossings::kLimit && std::abs(int64_t(p.Y)) < SmallCrossings::kLimit;
+    return std::abs(int64_t(p.X)) < SmallCrossings::kLimit &&
+           std::abs(int64_t(p.Y)) < SmallCrossings::kLimit;
   };
   if (std::all_of(Points.begin(), Points.end(), small)) return fill(SmallCrossings{});
   fill(CheckedCrossings{});
@@ -204,7 +213,8 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
 
   // The outline: the points as passed, solid, whatever the pen style.
   const size_t high = count - 1;
-  for (size_t i = 0; i < high; ++i) PenLine(Points[i].X, Points[i].Y, Points[i + 1].X, Points[i + 1].Y);
+  for (size_t i = 0; i < high; ++i)
+    PenLine(Points[i].X, Points[i].Y, Points[i + 1].X, Points[i + 1].Y);
   PenLine(Points[high].X, Points[high].Y, Points[0].X, Points[0].Y);
 }
 

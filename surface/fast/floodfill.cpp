@@ -41,9 +41,12 @@ inline uint32_t* Nearest(uint32_t* p, uint32_t bits) {
   uint32_t* q = p + Step;
   for (;; q += 4 * Step) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
-    int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, b), _mm_setzero_si128())));
+    int mask = _mm_movemask_ps(
+        _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(v, b), _mm_setzero_si128())));
     if (Set) mask ^= 15;
-    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
+    if (mask)
+      return Step > 0 ? q + __builtin_ctz(unsigned(mask))
+                      : q - 3 + (31 - __builtin_clz(unsigned(mask)));
   }
 }
 
@@ -65,7 +68,9 @@ inline uint32_t* NearestClosed(uint32_t* p) {
   for (;; q += 4 * Step) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
     const int mask = FreeMask4(v) ^ 15;
-    if (mask) return Step > 0 ? q + __builtin_ctz(unsigned(mask)) : q - 3 + (31 - __builtin_clz(unsigned(mask)));
+    if (mask)
+      return Step > 0 ? q + __builtin_ctz(unsigned(mask))
+                      : q - 3 + (31 - __builtin_clz(unsigned(mask)));
   }
 }
 
@@ -119,7 +124,8 @@ void MarkWallsInClip(const PixelGrid& grid) {
     for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
       const uint32_t* p = PixelAt(clip.Left, y);
       int32_t x = 0;
-      for (; x + 4 <= count; x += 4) any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+      for (; x + 4 <= count; x += 4)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
       for (; x < count; ++x) marksLeft |= (p[x] & ~kColourBits) != 0;
     }
     marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
@@ -155,14 +161,15 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
   uint32_t *first, *last;
   FillRun(seed, first, last);
   *seed |= SeedBit;
-  ptrdiff_t side = up;        // the neighbour row being scanned
-  bool second = false;        // the run's second row
-  uint32_t* from = first;     // where the scan goes on
+  ptrdiff_t side = up;                              // the neighbour row being scanned
+  bool second = false;                              // the run's second row
+  uint32_t* from = first;                           // where the scan goes on
   uint32_t *skipFrom = nullptr, *skipTo = nullptr;  // columns beside the parent's run
   for (;;) {
     uint32_t* found;
     if (skipFrom && from <= skipTo) {
-      found = from < skipFrom ? FirstFreeNeighbour(from, std::min(last, skipFrom - 1), side) : nullptr;
+      found =
+          from < skipFrom ? FirstFreeNeighbour(from, std::min(last, skipFrom - 1), side) : nullptr;
       if (!found) {
         from = skipTo + 1;
         skipFrom = nullptr;
@@ -224,7 +231,8 @@ void Paint(const PixelGrid& grid, const TCorvex& Surface) {
   const int col0 = clip.Left % period;
   alignas(16) uint32_t lanes[24 + 4];
   for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
-    const uint32_t bits = FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)];
+    const uint32_t bits =
+        FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)];
     for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
     uint32_t* p = grid.At(clip.Left, y);
     const int32_t count = clip.Right - clip.Left;
@@ -233,7 +241,8 @@ void Paint(const PixelGrid& grid, const TCorvex& Surface) {
     for (; x + 4 <= count; x += 4) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
       const __m128i pattern = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + phase));
-      const __m128i take = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v, filled), filled), pattern);
+      const __m128i take =
+          _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v, filled), filled), pattern);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
                        _mm_or_si128(_mm_and_si128(take, brush),
                                     _mm_andnot_si128(take, _mm_and_si128(v, colourBits))));

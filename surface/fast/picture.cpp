@@ -5,8 +5,8 @@
 // and bounded, one per thread: columns are taken in tiles of kTileColumns.
 #include "surface/fast/picture.h"
 
-#include <smmintrin.h>
 #include <immintrin.h>
+#include <smmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,9 @@ namespace {
 struct Bitmap {
   PixelGrid grid;
   explicit Bitmap(const TCorvex& s) : grid(PixelGrid::Whole(s)) {}
-  uint32_t At(int32_t x, int32_t y) const { return grid.Inside(x, y) ? *grid.At(x, y) : 0x00FFFFFF; }
+  uint32_t At(int32_t x, int32_t y) const {
+    return grid.Inside(x, y) ? *grid.At(x, y) : 0x00FFFFFF;
+  }
   // Row y from column x on, when columns x .. x + count - 1 are all inside.
   const uint32_t* Run(int32_t x, int32_t y, int32_t count) const {
     return grid.Inside(x, y) && grid.Inside(x + count - 1, y) ? grid.At(x, y) : nullptr;
@@ -69,7 +71,8 @@ bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const Pictur
   if (m < 0) return false;
   const int32_t n = 1 << m;
   if (c.step != float(n) || c.area != std::ldexp(1.0f, -2 * m)) return false;
-  if (!source.Run(c.Src.Left, c.Src.Top, c.W * n) || !source.Run(c.Src.Left, c.Src.Top + c.H * n - 1, c.W * n))
+  if (!source.Run(c.Src.Left, c.Src.Top, c.W * n) ||
+      !source.Run(c.Src.Left, c.Src.Top + c.H * n - 1, c.W * n))
     return false;
   // Rows in memory order: from the bottom of the picture up.
   for (int32_t i = c.H - 1; i >= 0; --i) {
@@ -78,7 +81,8 @@ bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const Pictur
     auto row = [&](int32_t k) { return source.grid.At(c.Src.Left, c.Src.Top + i * n + k); };
     int32_t j = 0;
     if (m == 1) {
-      for (; j + 4 <= c.W && target.grid.Inside(c.Dest.Left + j, y) && target.grid.Inside(c.Dest.Left + j + 3, y);
+      for (; j + 4 <= c.W && target.grid.Inside(c.Dest.Left + j, y) &&
+             target.grid.Inside(c.Dest.Left + j + 3, y);
            j += 4)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target.grid.At(c.Dest.Left + j, y)),
                          HalveFour(row(0) + 2 * j, row(1) + 2 * j));
@@ -94,7 +98,8 @@ bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const Pictur
           r += (p[l] >> 16) & 0xFF;
         }
       }
-      *target.grid.At(c.Dest.Left + j, y) = (b >> (2 * m)) | ((g >> (2 * m)) << 8) | ((r >> (2 * m)) << 16);
+      *target.grid.At(c.Dest.Left + j, y) =
+          (b >> (2 * m)) | ((g >> (2 * m)) << 8) | ((r >> (2 * m)) << 16);
     }
   }
   return true;
@@ -192,7 +197,8 @@ CORVEX_FMA inline void AddSourceRow(__m128& sums, bool& risky, const float* wx, 
     const double wd = double(wxl) * wya;
     const float wf = float(wd);
     rk |= (!wholeRow & (wxl != 1.0f) & NearMidpoint(wd)) | !(wf >= 0x1p-20f);
-    const __m128 px = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[l] & kColourBits))));
+    const __m128 px =
+        _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(row[l] & kColourBits))));
     bgr = _mm_fmadd_ps(px, _mm_set1_ps(wf), bgr);
   }
   sums = bgr;
@@ -225,7 +231,8 @@ uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, i
     }
   }
   // The sums are non-negative floats below 2^31: truncation is exact.
-  return (uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16)) & kColourBits;
+  return (uint32_t(int32_t(b)) | (uint32_t(int32_t(g)) << 8) | (uint32_t(int32_t(r)) << 16)) &
+         kColourBits;
 }
 
 // The scratch of one thread: fixed, sized once.
@@ -238,7 +245,9 @@ thread_local Scratch scratch;
 
 }  // namespace
 
-bool FastPictureCopyRuns() { return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("fma"); }
+bool FastPictureCopyRuns() {
+  return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("fma");
+}
 
 CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c) {
   const Bitmap target(Target), source(Source);
@@ -262,7 +271,8 @@ CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const Pic
       if (uint32_t(y) >= uint32_t(target.grid.clip.Bottom)) continue;  // outside the target
       float y0, y1;
       const Footprint rows = FootprintOf(i, c.step, y0, y1);
-      const bool allRows = rows.end > rows.first && source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.first) &&
+      const bool allRows = rows.end > rows.first &&
+                           source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.first) &&
                            source.grid.Inside(source.grid.clip.Left, c.Src.Top + rows.end - 1);
       if (allRows && rows.end - rows.first <= kFusedRows) {
         // Few source rows (an enlargement or a small reduction): each pixel
@@ -287,8 +297,8 @@ CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const Pic
             const Footprint& f = tile.columns[t];
             __m128 sums = _mm_setzero_ps();
             for (int32_t k = 0; k < count; ++k)
-              AddSourceRow(sums, risky, tile.wx + tile.weightAt[t], f.end - f.first, rowAt[k] + f.first, wya[k],
-                           whole[k]);
+              AddSourceRow(sums, risky, tile.wx + tile.weightAt[t], f.end - f.first,
+                           rowAt[k] + f.first, wya[k], whole[k]);
             result = PackSums(sums);
           }
           out[x] = risky ? ReferencePixel(source, c, j, i) : result;
@@ -307,8 +317,8 @@ CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const Pic
           for (int32_t t = 0; t < tile.count; ++t) {
             if (!sc.eligible[t]) continue;
             const Footprint& f = tile.columns[t];
-            AddSourceRow(sc.sums[t], sc.risky[t], tile.wx + tile.weightAt[t], f.end - f.first, row + f.first,
-                         wya, wy == 1.0f);
+            AddSourceRow(sc.sums[t], sc.risky[t], tile.wx + tile.weightAt[t], f.end - f.first,
+                         row + f.first, wya, wy == 1.0f);
           }
         }
       }

@@ -114,10 +114,12 @@ void UnionWriter::StampWide(int x, int y) {
   // any other goes through StampPen, which raises where it does.
   if (FWidth == 0 || !In16(x) || !In16(y)) return Unsafe(x, y);
   const int32_t x0 = x - FRadius, y0 = y - FRadius;
-  if (!In16(x0) || !In16(y0) || !In16(x0 + FWidth - 1) || !In16(y0 + FWidth - 1)) return Unsafe(x, y);
+  if (!In16(x0) || !In16(y0) || !In16(x0 + FWidth - 1) || !In16(y0 + FWidth - 1))
+    return Unsafe(x, y);
   // Continue the segment, or start a new one.
   const int32_t mx = x - FLastX, my = y - FLastY;
-  if (!FHasLast || mx > 1 || mx < -1 || my > 1 || my < -1 || (my != 0 && FDirY != 0 && my != FDirY)) {
+  if (!FHasLast || mx > 1 || mx < -1 || my > 1 || my < -1 ||
+      (my != 0 && FDirY != 0 && my != FDirY)) {
     Flush();
     FDirY = 0;
   }
@@ -150,7 +152,8 @@ void UnionWriter::StampWide(int x, int y) {
 // Row y (inside the clip) goes out, clipped: a stamp leaves its rows
 // unclipped, should a call mix stamps and runs.
 void UnionWriter::WriteOut(int32_t y) {
-  const int32_t a = std::max<int32_t>(FLo[y], FGrid.clip.Left), b = std::min<int32_t>(FHi[y], FGrid.clip.Right - 1);
+  const int32_t a = std::max<int32_t>(FLo[y], FGrid.clip.Left),
+                b = std::min<int32_t>(FHi[y], FGrid.clip.Right - 1);
   if (a <= b) SpanUnderLevelRule(FGrid.At(a, y), b - a + 1, FWord);
 }
 

@@ -91,7 +91,9 @@ class TempFolder {
     std::filesystem::permissions(Path, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(Path, ec);
   }
-  std::string File(const std::string& name) const { return (std::filesystem::path(Path) / name).string(); }
+  std::string File(const std::string& name) const {
+    return (std::filesystem::path(Path) / name).string();
+  }
   std::filesystem::path Path;
 };
 
@@ -142,7 +144,8 @@ class Exerciser : public ::testing::Test {
 
   // On the drawing area, in PaintBox1's coordinates.
   void Down(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    SendMouse(Form->PaintBox1->Widget(), QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton, mods);
+    SendMouse(Form->PaintBox1->Widget(), QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton,
+              mods);
   }
   void Move(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     SendMouse(Form->PaintBox1->Widget(), QEvent::MouseMove, QPoint(x, y), Qt::NoButton, mods);
@@ -169,7 +172,8 @@ class Exerciser : public ::testing::Test {
     QWindow* window = Form->Widget()->windowHandle();
     const QPointF local(Form->PaintBox1->Widget()->mapTo(Form->Widget(), QPoint(x, y)));
     PointerTime() += gapMs;
-    qt_handleMouseEvent(window, local, window->mapToGlobal(local), WinHeld, button, type, mods, PointerTime());
+    qt_handleMouseEvent(window, local, window->mapToGlobal(local), WinHeld, button, type, mods,
+                        PointerTime());
     QCoreApplication::processEvents();
   }
   void PointerMove(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -61,7 +61,8 @@ TEST_F(Gestures, TwoQuickShiftClicksAFewPixelsApartDrawTwoDots) {
     PointerDown(100, 100 + 20 * gap, Qt::ShiftModifier);
     PointerUp(100, 100 + 20 * gap, Qt::ShiftModifier);
     PointerMove(100 + gap, 100 + 20 * gap, Qt::ShiftModifier);
-    PointerDown(100 + gap, 100 + 20 * gap, Qt::ShiftModifier);  // the second press of a double click
+    PointerDown(100 + gap, 100 + 20 * gap,
+                Qt::ShiftModifier);  // the second press of a double click
     PointerUp(100 + gap, 100 + 20 * gap, Qt::ShiftModifier);
   }
   auto expected = CopyOf(*Sheet);
@@ -104,7 +105,8 @@ TEST_F(Gestures, AnErrorBoxDuringACornerDragEndsTheDragAndLaterMovesDoNotResize)
   answerBox(false);
   Load(Thin);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high.");
+  EXPECT_EQ(texts[0],
+            "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high.");
   EXPECT_EQ(titles[0], "Corvex-Exerciser V2.0");
   ASSERT_NE(C().Picture, nullptr);
 
@@ -143,9 +145,23 @@ TEST_F(Gestures, AnErrorAtAnyStepLeavesTheToolIdleAndTheScreenAsTheDrawing) {
     std::function<void()> gesture;
   };
   const Case cases[] = {
-      {"line band beyond 16 bits", ToolLine, [this] { Down(100, 100); Move(200, 200); Move(40000, 100); }},
-      {"rectangle band", ToolRectangle, [this] { Down(100, 100); Move(-40000, 100); }},
-      {"snap overflows", ToolEllipse, [this] { Down(100, 100); Move(150, 150); Move(INT32_MAX - 2, 10); }},
+      {"line band beyond 16 bits", ToolLine,
+       [this] {
+         Down(100, 100);
+         Move(200, 200);
+         Move(40000, 100);
+       }},
+      {"rectangle band", ToolRectangle,
+       [this] {
+         Down(100, 100);
+         Move(-40000, 100);
+       }},
+      {"snap overflows", ToolEllipse,
+       [this] {
+         Down(100, 100);
+         Move(150, 150);
+         Move(INT32_MAX - 2, 10);
+       }},
       {"arc end", ToolArc,
        [this] {
          Down(100, 100);
@@ -223,7 +239,8 @@ TEST_F(Gestures, DragsThatRebuildTheDrawingRefreshEveryAreaTheyChanged) {
     Drag(100, 100, 300, 250);
     k.drag();
     EXPECT_EQ(CountColour(Work(), kBlack, outside), 0) << "the drag rebuilt the drawing";
-    EXPECT_EQ(CountColour(Screen(), kBlack, outside), 0) << "so the ellipse is gone from the screen too";
+    EXPECT_EQ(CountColour(Screen(), kBlack, outside), 0)
+        << "so the ellipse is gone from the screen too";
     EXPECT_EQ(ScreenAgainstWork(), 0);
   }
 }
@@ -302,9 +319,12 @@ TEST_F(Gestures, APictureThatCannotBeFittedIsReportedAsWhatHappened) {
     const char* message;
   };
   const Case cases[] = {
-      {1000, 1, false, "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high"},
-      {1, 1000, false, "the picture 1 x 1000 cannot be fitted into 601 x 501: it would be 0 pixels wide"},
-      {300, 20, true, "the picture 300 x 20 cannot be fitted into 8 x 8: it would be 0 pixels high"},
+      {1000, 1, false,
+       "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high"},
+      {1, 1000, false,
+       "the picture 1 x 1000 cannot be fitted into 601 x 501: it would be 0 pixels wide"},
+      {300, 20, true,
+       "the picture 300 x 20 cannot be fitted into 8 x 8: it would be 0 pixels high"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.message);
@@ -341,11 +361,13 @@ TEST_F(Gestures, TheOpenDialogOffersBitmapsFirstThenAllPicturesAndLoadsAPng) {
     filters = d->nameFilters();
     d->selectNameFilter(filters.value(1));
     d->selectFile(QString::fromStdString(path));
-    if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(path));
+    if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit"))
+      edit->setText(QString::fromStdString(path));
     static_cast<QDialog*>(d)->accept();
   });
   PressTool(ToolPicture);
-  EXPECT_EQ(filters, (QStringList{"bitmap (*.bmp)", "all pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}));
+  EXPECT_EQ(filters,
+            (QStringList{"bitmap (*.bmp)", "all pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}));
   ASSERT_NE(C().Picture, nullptr);
   EXPECT_EQ(C().Picture->Width(), 30);
   EXPECT_EQ(Pixel(*C().Picture, 5, 5), 0x2080C0u);
@@ -360,8 +382,8 @@ TEST_F(Gestures, CtrlPWritesAPngForANameEndingInPngAndTheBitmapOtherwise) {
     const char* name;
     const char* magic;
   };
-  for (const Case& k : {Case{"drawing.png", "\x89PNG"}, Case{"DRAWING.PNG", "\x89PNG"}, Case{"drawing.bmp", "BM"},
-                        Case{"drawing.png.bmp", "BM"}}) {
+  for (const Case& k : {Case{"drawing.png", "\x89PNG"}, Case{"DRAWING.PNG", "\x89PNG"},
+                        Case{"drawing.bmp", "BM"}, Case{"drawing.png.bmp", "BM"}}) {
     SCOPED_TRACE(k.name);
     const std::string path = Folder.File(k.name);
     AcceptNextDialogWith(path);

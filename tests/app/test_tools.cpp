@@ -334,8 +334,8 @@ TEST_F(PictureTool, FullDestFillsTheAreaWhenSelected) {
 
 TEST_F(PictureTool, TheAreasCornersAreItsHandles) {
   LoadThroughDialog(Path);
-  const std::pair<QPoint, int> handles[] = {
-      {{0, 0}, 1}, {{600, 0}, 2}, {{0, 500}, 3}, {{600, 500}, 4}, {{300, 250}, 0}, {{300, 0}, 0}};
+  const std::pair<QPoint, int> handles[] = {{{0, 0}, 1},     {{600, 0}, 2},   {{0, 500}, 3},
+                                            {{600, 500}, 4}, {{300, 250}, 0}, {{300, 0}, 0}};
   for (auto [p, code] : handles) {
     Move(p.x() + 3, p.y() - 2);  // snapped onto the corner
     EXPECT_EQ(C().HandleCode, code) << p.x() << "," << p.y();

@@ -12,25 +12,25 @@ struct Placement {
 };
 
 const Placement kLayout[] = {
-    {"mainbtn", 16, 8, 805, 55},          {"PaintBox1", 304, 80, 601, 501},
-    {"Label7", 16, 72, 39, 13},           {"linebox", 16, 96, 169, 40},
-    {"stretchgroup", 208, 72, 81, 65},    {"Label10", 16, 152, 49, 13},
-    {"Label11", 72, 152, 30, 13},         {"brushbox", 16, 176, 40, 40},
-    {"fillbox", 72, 176, 40, 40},         {"Label12", 128, 168, 42, 13},
-    {"StaticText7", 128, 192, 49, 20},    {"fillstyleUD", 177, 192, 18, 20},
-    {"fillpatgroup", 208, 152, 81, 65},   {"arr1check", 16, 232, 81, 17},
-    {"arr2check", 16, 256, 73, 17},       {"Label8", 128, 232, 50, 13},
-    {"StaticText1", 128, 248, 50, 20},    {"arrowstyleUD", 178, 248, 18, 20},
-    {"Label9", 208, 232, 49, 13},         {"statictext2", 208, 248, 33, 20},
-    {"radiusUD", 241, 248, 18, 20},       {"Label4", 16, 288, 43, 13},
-    {"statictext3", 16, 304, 41, 25},     {"penlevelUD", 57, 304, 18, 25},
-    {"Label2", 136, 288, 43, 13},         {"statictext4", 136, 304, 41, 25},
-    {"penwidthUD", 177, 304, 18, 25},     {"Label3", 208, 288, 39, 13},
-    {"statictext5", 208, 304, 33, 25},    {"penstyleUD", 241, 304, 18, 25},
-    {"Label1", 16, 344, 41, 13},          {"kwo7ColorPicker1", 16, 368, 245, 65},
-    {"Label6", 16, 440, 48, 13},          {"statictext6", 16, 456, 49, 25},
-    {"brushlevelUD", 65, 456, 19, 25},    {"brushcheck", 96, 464, 65, 17},
-    {"Label5", 16, 488, 49, 13},          {"kwo7ColorPicker2", 16, 512, 245, 65},
+    {"mainbtn", 16, 8, 805, 55},        {"PaintBox1", 304, 80, 601, 501},
+    {"Label7", 16, 72, 39, 13},         {"linebox", 16, 96, 169, 40},
+    {"stretchgroup", 208, 72, 81, 65},  {"Label10", 16, 152, 49, 13},
+    {"Label11", 72, 152, 30, 13},       {"brushbox", 16, 176, 40, 40},
+    {"fillbox", 72, 176, 40, 40},       {"Label12", 128, 168, 42, 13},
+    {"StaticText7", 128, 192, 49, 20},  {"fillstyleUD", 177, 192, 18, 20},
+    {"fillpatgroup", 208, 152, 81, 65}, {"arr1check", 16, 232, 81, 17},
+    {"arr2check", 16, 256, 73, 17},     {"Label8", 128, 232, 50, 13},
+    {"StaticText1", 128, 248, 50, 20},  {"arrowstyleUD", 178, 248, 18, 20},
+    {"Label9", 208, 232, 49, 13},       {"statictext2", 208, 248, 33, 20},
+    {"radiusUD", 241, 248, 18, 20},     {"Label4", 16, 288, 43, 13},
+    {"statictext3", 16, 304, 41, 25},   {"penlevelUD", 57, 304, 18, 25},
+    {"Label2", 136, 288, 43, 13},       {"statictext4", 136, 304, 41, 25},
+    {"penwidthUD", 177, 304, 18, 25},   {"Label3", 208, 288, 39, 13},
+    {"statictext5", 208, 304, 33, 25},  {"penstyleUD", 241, 304, 18, 25},
+    {"Label1", 16, 344, 41, 13},        {"kwo7ColorPicker1", 16, 368, 245, 65},
+    {"Label6", 16, 440, 48, 13},        {"statictext6", 16, 456, 49, 25},
+    {"brushlevelUD", 65, 456, 19, 25},  {"brushcheck", 96, 464, 65, 17},
+    {"Label5", 16, 488, 49, 13},        {"kwo7ColorPicker2", 16, 512, 245, 65},
 };
 
 TControl* Find(TForm1* form, const std::string& name) {
@@ -63,9 +63,12 @@ TEST_F(Exerciser, ControlsStartWithTheirCaptionsRangesAndValues) {
     int min, max, position;
   };
   const UpDownCase upDowns[] = {
-      {Form->fillstyleUD, Form->StaticText7, 0, 15, 0},  {Form->arrowstyleUD, Form->StaticText1, 0, 15, 0},
-      {Form->radiusUD, Form->statictext2, 0, 20, 0},     {Form->penlevelUD, Form->statictext3, 0, 3, 0},
-      {Form->penwidthUD, Form->statictext4, 1, 32, 1},   {Form->penstyleUD, Form->statictext5, 0, 19, 0},
+      {Form->fillstyleUD, Form->StaticText7, 0, 15, 0},
+      {Form->arrowstyleUD, Form->StaticText1, 0, 15, 0},
+      {Form->radiusUD, Form->statictext2, 0, 20, 0},
+      {Form->penlevelUD, Form->statictext3, 0, 3, 0},
+      {Form->penwidthUD, Form->statictext4, 1, 32, 1},
+      {Form->penstyleUD, Form->statictext5, 0, 19, 0},
       {Form->brushlevelUD, Form->statictext6, 0, 3, 3},
   };
   for (const auto& u : upDowns) {
@@ -79,10 +82,10 @@ TEST_F(Exerciser, ControlsStartWithTheirCaptionsRangesAndValues) {
     EXPECT_EQ(u.text->Font.Height, 13);
   }
   const std::pair<TLabel*, const char*> labels[] = {
-      {Form->Label7, "penstyle"},   {Form->Label10, "brushcolor"}, {Form->Label11, "fillstyle"},
+      {Form->Label7, "penstyle"},     {Form->Label10, "brushcolor"}, {Form->Label11, "fillstyle"},
       {Form->Label12, "fillpattern"}, {Form->Label8, "arrow style"}, {Form->Label9, "rect radius"},
-      {Form->Label4, " penlevel"},  {Form->Label2, "penwidth"},    {Form->Label3, "penstyle"},
-      {Form->Label1, "pencolor"},   {Form->Label6, "brushlevel"},  {Form->Label5, "brushcolor"},
+      {Form->Label4, " penlevel"},    {Form->Label2, "penwidth"},    {Form->Label3, "penstyle"},
+      {Form->Label1, "pencolor"},     {Form->Label6, "brushlevel"},  {Form->Label5, "brushcolor"},
   };
   for (const auto& [label, caption] : labels) EXPECT_EQ(label->Caption, caption);
   EXPECT_EQ(Form->arr1check->Caption(), "begin arrow");
@@ -187,7 +190,8 @@ TEST_F(Exerciser, WritesEachToolCaptionCentredOnItsButton) {
     const TRect r = Form->mainbtn->GetBtnRect(b);
     // Text pixels are not the face colour; they lie around the centre.
     const int inner = (r.Right - r.Left - 2) * (r.Bottom - r.Top - 2);
-    const int plainFace = CountColour(bar, face, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
+    const int plainFace =
+        CountColour(bar, face, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
     EXPECT_LT(plainFace, inner);
     EXPECT_EQ(CountColour(bar, face, Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Top + 12)),
               (r.Right - r.Left - 2) * 11);
@@ -216,8 +220,8 @@ TEST_F(Exerciser, SnapsPressesAndMovesToTheGridUnlessShiftIsHeld) {
 }
 
 TEST(SnapToGrid, RoundsHalvesUpAndTruncatesNegativesTowardZero) {
-  const std::pair<int, int> cases[] = {{4, 0},    {5, 10},   {14, 10},  {15, 20},  {600, 600},
-                                       {-14, 0},  {-15, -10}, {-24, -10}, {-25, -20}};
+  const std::pair<int, int> cases[] = {{4, 0},   {5, 10},    {14, 10},   {15, 20},  {600, 600},
+                                       {-14, 0}, {-15, -10}, {-24, -10}, {-25, -20}};
   for (auto [in, out] : cases) EXPECT_EQ(SnapToGrid(in), out) << in;
 }
 
@@ -236,18 +240,28 @@ TEST_F(Exerciser, EachSettingsControlUpdatesItsSettingAndThePreviewsThatShowIt) 
        [&] { return c.CurPenColor == 0x007070; }, true, false},
       {"brush colour", [&] { PickColour(Form->kwo7ColorPicker2, 17); },
        [&] { return c.CurBrushColor == 0x700070; }, false, true},
-      {"pen width", [&] { ClickUp(Form->penwidthUD, 2); }, [&] { return c.CurPenWidth == 3; }, true, false},
-      {"pen style", [&] { ClickUp(Form->penstyleUD, 4); }, [&] { return c.CurPenStyle == 4; }, true, false},
-      {"pen level", [&] { ClickUp(Form->penlevelUD); }, [&] { return c.CurPenLevel == 1; }, false, false},
-      {"end arrow", [&] { ClickBox(Form->arr2check); }, [&] { return c.CurArrowFlags == 0x80; }, true, false},
-      {"begin arrow", [&] { ClickBox(Form->arr1check); }, [&] { return c.CurArrowFlags == 0xC0; }, true, false},
-      {"arrow style", [&] { ClickUp(Form->arrowstyleUD, 4); }, [&] { return c.CurArrowFlags == 0xC4; }, true, false},
-      {"brush off", [&] { ClickBox(Form->brushcheck); }, [&] { return !c.CurBrushOn; }, true, false},
-      {"brush level", [&] { ClickDown(Form->brushlevelUD); },
-       [&] { return c.CurBrushLevel == 2; }, false, false},
-      {"radius", [&] { ClickUp(Form->radiusUD, 3); }, [&] { return c.CurRectRadius == 3; }, false, false},
-      {"fill style", [&] { ClickUp(Form->fillstyleUD, 2); }, [&] { return c.CurFillStyle == 2; }, false, true},
-      {"fill size", [&] { ClickItem(Form->fillpatgroup, 1); }, [&] { return c.CurFillSize == 1; }, false, true},
+      {"pen width", [&] { ClickUp(Form->penwidthUD, 2); }, [&] { return c.CurPenWidth == 3; }, true,
+       false},
+      {"pen style", [&] { ClickUp(Form->penstyleUD, 4); }, [&] { return c.CurPenStyle == 4; }, true,
+       false},
+      {"pen level", [&] { ClickUp(Form->penlevelUD); }, [&] { return c.CurPenLevel == 1; }, false,
+       false},
+      {"end arrow", [&] { ClickBox(Form->arr2check); }, [&] { return c.CurArrowFlags == 0x80; },
+       true, false},
+      {"begin arrow", [&] { ClickBox(Form->arr1check); }, [&] { return c.CurArrowFlags == 0xC0; },
+       true, false},
+      {"arrow style", [&] { ClickUp(Form->arrowstyleUD, 4); },
+       [&] { return c.CurArrowFlags == 0xC4; }, true, false},
+      {"brush off", [&] { ClickBox(Form->brushcheck); }, [&] { return !c.CurBrushOn; }, true,
+       false},
+      {"brush level", [&] { ClickDown(Form->brushlevelUD); }, [&] { return c.CurBrushLevel == 2; },
+       false, false},
+      {"radius", [&] { ClickUp(Form->radiusUD, 3); }, [&] { return c.CurRectRadius == 3; }, false,
+       false},
+      {"fill style", [&] { ClickUp(Form->fillstyleUD, 2); }, [&] { return c.CurFillStyle == 2; },
+       false, true},
+      {"fill size", [&] { ClickItem(Form->fillpatgroup, 1); }, [&] { return c.CurFillSize == 1; },
+       false, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
@@ -313,9 +327,10 @@ TEST_F(Exerciser, CtrlPSavesTheWorkSurfaceWithoutOverlaysThroughTheSaveDialog) {
 }
 
 TEST_F(Exerciser, CtrlShiftPAndPAloneOpenNoDialog) {
-  for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
-                                     Qt::KeyboardModifiers(Qt::NoModifier),
-                                     Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
+  for (Qt::KeyboardModifiers mods :
+       {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+        Qt::KeyboardModifiers(Qt::NoModifier),
+        Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier)}) {
     CancelNextDialog();
     QTest::keyClick(Form->Widget(), Qt::Key_P, mods);
     Settle();

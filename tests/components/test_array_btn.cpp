@@ -97,7 +97,8 @@ class ArrayBtnTest : public ComponentsTest {
   }
   std::vector<TBtnStatus> Statuses() const {
     std::vector<TBtnStatus> out;
-    for (int n = 0; n < Control->Rows() * Control->Columns(); ++n) out.push_back(Control->GetBtnStatus(n));
+    for (int n = 0; n < Control->Rows() * Control->Columns(); ++n)
+      out.push_back(Control->GetBtnStatus(n));
     return out;
   }
 
@@ -137,10 +138,10 @@ TEST_F(ArrayBtnTest, ToolBarIs805x55WithButtonsNumberedRowByRow) {
     int nr;
     TRect rect;
   };
-  for (const Case& k : {Case{0, Rect(5, 5, 80, 50)}, Case{3, Rect(245, 5, 320, 50)},
-                        Case{9, Rect(725, 5, 800, 50)},
-                        // Numbers beyond the grid lie beyond its last row.
-                        Case{10, Rect(5, 55, 80, 100)}, Case{255, Rect(405, 1255, 480, 1300)}}) {
+  for (const Case& k :
+       {Case{0, Rect(5, 5, 80, 50)}, Case{3, Rect(245, 5, 320, 50)}, Case{9, Rect(725, 5, 800, 50)},
+        // Numbers beyond the grid lie beyond its last row.
+        Case{10, Rect(5, 55, 80, 100)}, Case{255, Rect(405, 1255, 480, 1300)}}) {
     TRect r;
     c->GetBtnRect(k.nr, r);
     EXPECT_EQ(r, k.rect) << k.nr;
@@ -168,10 +169,8 @@ TEST_F(ArrayBtnTest, RowsTimesColumnsStaysAtMost48) {
       {1, 10, false, 0, 1, 10},  // 0 becomes 1
       {2, 2, false, 60, 48, 1},  // 60 becomes 48, Columns gives way
       {1, 1, false, 60, 48, 1},  // Columns is 1 already
-      {2, 2, true, 0, 2, 1},
-      {2, 2, true, 49, 1, 48},
-      {6, 2, true, 8, 6, 8},  // exactly 48 stays
-      {7, 2, true, 7, 1, 7},  // 49
+      {2, 2, true, 0, 2, 1},    {2, 2, true, 49, 1, 48}, {6, 2, true, 8, 6, 8},  // exactly 48 stays
+      {7, 2, true, 7, 1, 7},                                                     // 49
   };
   auto* c = AddControl();
   for (const Case& k : cases) {
@@ -249,20 +248,13 @@ TEST_F(ArrayBtnTest, HitTestLeavesOutBevelsSpacingAndBorder) {
   // Button 0 covers (5, 5) .. (79, 49); its sensitive part is local
   // columns 2..73 and rows 2..43.
   const Case cases[] = {
-      {7, 7, 0, "first sensitive pixel"},
-      {78, 48, 0, "last sensitive pixel"},
-      {5, 20, NoBtn, "left bevel"},
-      {6, 20, NoBtn, "just inside the left bevel"},
-      {20, 5, NoBtn, "top bevel"},
-      {20, 6, NoBtn, "just inside the top bevel"},
-      {79, 20, NoBtn, "right bevel"},
-      {20, 49, NoBtn, "bottom bevel"},
-      {82, 20, NoBtn, "spacing"},
-      {87, 20, 1, "button 1"},
-      {248, 30, 3, "button 3"},
-      {3, 20, NoBtn, "left border"},
-      {20, 2, NoBtn, "top border"},
-      {20, 52, NoBtn, "bottom border"},
+      {7, 7, 0, "first sensitive pixel"}, {78, 48, 0, "last sensitive pixel"},
+      {5, 20, NoBtn, "left bevel"},       {6, 20, NoBtn, "just inside the left bevel"},
+      {20, 5, NoBtn, "top bevel"},        {20, 6, NoBtn, "just inside the top bevel"},
+      {79, 20, NoBtn, "right bevel"},     {20, 49, NoBtn, "bottom bevel"},
+      {82, 20, NoBtn, "spacing"},         {87, 20, 1, "button 1"},
+      {248, 30, 3, "button 3"},           {3, 20, NoBtn, "left border"},
+      {20, 2, NoBtn, "top border"},       {20, 52, NoBtn, "bottom border"},
   };
   auto* c = AddToolBar();
   for (const Case& k : cases) {
@@ -375,7 +367,8 @@ TEST_F(ArrayBtnTest, PressesAndReleasesThatChangeNothing) {
   EXPECT_EQ(c->GetBtnStatus(4), TBtnStatus::stDown);
 }
 
-TEST_F(ArrayBtnTest, ReleaseBtnUnderThePointerPaintsItUpAndHighlightsOnlyAfterLeavingAndComingBack) {
+TEST_F(ArrayBtnTest,
+       ReleaseBtnUnderThePointerPaintsItUpAndHighlightsOnlyAfterLeavingAndComingBack) {
   auto* c = AddToolBar();
   Click(3);
   Log.clear();
@@ -446,7 +439,8 @@ TEST_F(ArrayBtnTest, PaintingReportsEveryLiveButtonWithTheFaceColourAsBrush) {
   Log.clear();
   brushes.clear();
   c->Repaint();
-  const Strings all{"paint 0 flat", "paint 1 flat", "paint 2 flat", "paint 3 flat", "paint 4 down", "paint 5 flat"};
+  const Strings all{"paint 0 flat", "paint 1 flat", "paint 2 flat",
+                    "paint 3 flat", "paint 4 down", "paint 5 flat"};
   EXPECT_EQ(Log, all);
   const TColor f = KwoBtnColors.FaceColor, d = KwoBtnColors.DownFaceColor;
   EXPECT_EQ(brushes, (std::vector<TColor>{f, f, f, f, d, f}));
@@ -543,8 +537,8 @@ TEST_F(ArrayBtnTest, FlatCornerEllipseIsHalfTheHeightWithin10To40) {
   struct Case {
     int height, edge, corner;
   };
-  for (const Case& k : {Case{45, 1, 22}, Case{15, 1, 10}, Case{100, 1, 40}, Case{21, 1, 10}, Case{81, 1, 40},
-                        Case{45, 2, 22}}) {
+  for (const Case& k : {Case{45, 1, 22}, Case{15, 1, 10}, Case{100, 1, 40}, Case{21, 1, 10},
+                        Case{81, 1, 40}, Case{45, 2, 22}}) {
     SCOPED_TRACE("BtnHeight " + std::to_string(k.height) + ", BtnEdge " + std::to_string(k.edge));
     auto* c = AddControl([&](TKwoArrayBtn* c) {
       c->SetColumns(1);
@@ -567,7 +561,8 @@ TEST_F(ArrayBtnTest, FlatCornerEllipseIsHalfTheHeightWithin10To40) {
     canvas.Pen.Color = KwoBtnColors.FrameColor;
     canvas.Brush.Color = KwoBtnColors.FaceColor;
     canvas.RoundRect(1, 1, r.Width(), r.Height(), k.corner, k.corner);
-    const auto legend = {std::pair{Word(KwoBtnColors.FaceColor), 'c'}, std::pair{Word(KwoBtnColors.FrameColor), 'F'},
+    const auto legend = {std::pair{Word(KwoBtnColors.FaceColor), 'c'},
+                         std::pair{Word(KwoBtnColors.FrameColor), 'F'},
                          std::pair{Word(kBackground), '.'}};
     EXPECT_EQ(AsciiPicture(c->ScreenImage(), r.Left, r.Top, r.Width(), r.Height(), legend),
               AsciiPicture(expected, 0, 0, r.Width(), r.Height(), legend));

@@ -136,10 +136,10 @@ TEST_F(ColorPickerTest, PaletteColoursSitWhereTheirNumbersSayInBothLayouts) {
     int32_t color;
   };
   const Case cases[] = {
-      {TcolorDepth::cb64, 15, 0, 0x000000},  {TcolorDepth::cb64, 15, 5, 0x007070},
-      {TcolorDepth::cb64, 15, 16, 0x700000}, {TcolorDepth::cb64, 15, 63, 0xFFFFFF},
-      {TcolorDepth::cb64, 15, 18, 0x7000D0}, {TcolorDepth::cb64, 15, 38, 0xD070D0},
-      {TcolorDepth::cb512, 10, 73, 0x505050}, {TcolorDepth::cb512, 10, 511, 0xFFFFFF},
+      {TcolorDepth::cb64, 15, 0, 0x000000},    {TcolorDepth::cb64, 15, 5, 0x007070},
+      {TcolorDepth::cb64, 15, 16, 0x700000},   {TcolorDepth::cb64, 15, 63, 0xFFFFFF},
+      {TcolorDepth::cb64, 15, 18, 0x7000D0},   {TcolorDepth::cb64, 15, 38, 0xD070D0},
+      {TcolorDepth::cb512, 10, 73, 0x505050},  {TcolorDepth::cb512, 10, 511, 0xFFFFFF},
       {TcolorDepth::cb512, 10, 322, 0xD80080}, {TcolorDepth::cb8, 20, 6, 0xFFFF00},
       {TcolorDepth::cb8, 20, 1, 0x0000FF},
   };
@@ -147,7 +147,8 @@ TEST_F(ColorPickerTest, PaletteColoursSitWhereTheirNumbersSayInBothLayouts) {
     for (const Case& k : cases) {
       // 512 colours standing upright do not fit the screen.
       if (direction == Tcolorboxdir::cbVert && k.depth == TcolorDepth::cb512) continue;
-      SCOPED_TRACE("colour " + std::to_string(k.index) + (direction == Tcolorboxdir::cbVert ? " upright" : ""));
+      SCOPED_TRACE("colour " + std::to_string(k.index) +
+                   (direction == Tcolorboxdir::cbVert ? " upright" : ""));
       auto* p = AddPicker([&](Tkwo7ColorPicker* p) {
         p->Setdirection(direction);
         p->Setcolordepth(k.depth);
@@ -223,6 +224,7 @@ TEST_F(ColorPickerTest, NoBorderMeansNoFrameAndTheGridStartsAtPixel0) {
   // Upright: columns and rows exchanged.
   p->Setdirection(Tcolorboxdir::cbVert);
   guitest::ProcessEvents();
+  // clang-format off
   EXPECT_EQ(SmallPicture(p), Rows({
                                  "###########",
                                  "######bbbb#",
@@ -246,6 +248,7 @@ TEST_F(ColorPickerTest, NoBorderMeansNoFrameAndTheGridStartsAtPixel0) {
                                  "#yyyy#wwww#",
                                  "###########",
                              }));
+  // clang-format on
   // Without a frame the first pixels inside the outer grid lines select.
   guitest::MouseClick(p, 1, 1);
   guitest::MouseClick(p, 0, 3);
@@ -272,8 +275,8 @@ TEST_F(ColorPickerTest, BorderColoursRepaintFrameCellsAndGridAtOnce) {
   EXPECT_EQ(guitest::ScreenPixel(p, 0, 0), 0x0000FFu);
   EXPECT_EQ(guitest::ScreenPixel(p, 1, 30), 0x0000FFu);
   EXPECT_EQ(guitest::ScreenPixel(p, 244, 64), 0x000000u);
-  EXPECT_EQ(guitest::ScreenPixel(p, 2, 30), 0x000000u);    // grid
-  EXPECT_EQ(guitest::ScreenPixel(p, 85, 10), 0x007070u);   // colour 5
+  EXPECT_EQ(guitest::ScreenPixel(p, 2, 30), 0x000000u);   // grid
+  EXPECT_EQ(guitest::ScreenPixel(p, 85, 10), 0x007070u);  // colour 5
   p->Setborderdark(0x00FF00);
   EXPECT_EQ(guitest::ScreenPixel(p, 244, 64), 0x00FF00u);
   EXPECT_EQ(guitest::ScreenPixel(p, 243, 30), 0x00FF00u);
@@ -290,18 +293,16 @@ TEST_F(ColorPickerTest, MouseUpInsideTheOuterGridLinesSelectsTheCell) {
   // 245 x 65, cells of 15 from (2, 2); the outer grid lines are at 2, 242
   // and 2, 62.
   const Case cases[] = {
-      {18, 2, nullptr},     // Y is not above border
-      {18, 3, "0x000070"},  // colour 1
-      {18, 18, "0x700070"}, // colour 1 + 1 x 16
-      {242, 30, nullptr},   // X is not below Width - border - 1
-      {241, 30, "0x70FFFF"},  // colour 31
-      {2, 30, nullptr},
-      {3, 30, "0x700000"},  // colour 16
-      {16, 3, "0x000000"},  // last colour pixel of cell 0
-      {17, 3, "0x000070"},  // an inner grid line selects the cell to its right
-      {18, 61, "0xFF0070"}, // colour 1 + 3 x 16
-      {18, 62, nullptr},
-      {1, 1, nullptr},  // the frame
+      {18, 2, nullptr},                            // Y is not above border
+      {18, 3, "0x000070"},                         // colour 1
+      {18, 18, "0x700070"},                        // colour 1 + 1 x 16
+      {242, 30, nullptr},                          // X is not below Width - border - 1
+      {241, 30, "0x70FFFF"},                       // colour 31
+      {2, 30, nullptr},      {3, 30, "0x700000"},  // colour 16
+      {16, 3, "0x000000"},                         // last colour pixel of cell 0
+      {17, 3, "0x000070"},                     // an inner grid line selects the cell to its right
+      {18, 61, "0xFF0070"},                    // colour 1 + 3 x 16
+      {18, 62, nullptr},     {1, 1, nullptr},  // the frame
   };
   auto* p = AddWindowPicker();
   for (const Case& k : cases) {

@@ -46,8 +46,10 @@ TEST(CanvasCopyRect, CopiesNothingFromASourceRectangleWhollyOffItsBitmap) {
   FillBitmap(dst, kWhite);
   const std::string blank = Picture(dst);
   // Equal sizes; the source lies far left of, or above, its bitmap.
-  dst.Canvas().CopyRect(Rect(0, 1, 1 << 30, 1 << 30), src.Canvas(), Rect(-(1 << 30) - 1, 1, -1, 1 << 30));
-  dst.Canvas().CopyRect(Rect(1, 0, 1 << 30, 1 << 30), src.Canvas(), Rect(1, -(1 << 30) - 1, 1 << 30, -1));
+  dst.Canvas().CopyRect(Rect(0, 1, 1 << 30, 1 << 30), src.Canvas(),
+                        Rect(-(1 << 30) - 1, 1, -1, 1 << 30));
+  dst.Canvas().CopyRect(Rect(1, 0, 1 << 30, 1 << 30), src.Canvas(),
+                        Rect(1, -(1 << 30) - 1, 1 << 30, -1));
   // Different sizes at the ends of the 32-bit range.
   dst.Canvas().CopyRect(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), src.Canvas(),
                         Rect(INT32_MIN, INT32_MIN, INT32_MAX, 0));
@@ -71,7 +73,8 @@ namespace {
 constexpr uint32_t kBlack = 0x00000000;
 
 std::string Shape(const TBitmap& b) {
-  return AsciiPicture(b, 0, 0, b.Width(), b.Height(), {{kWhite, '.'}, {kRed, 'R'}, {kBlue, 'B'}, {kBlack, 'X'}});
+  return AsciiPicture(b, 0, 0, b.Width(), b.Height(),
+                      {{kWhite, '.'}, {kRed, 'R'}, {kBlue, 'B'}, {kBlack, 'X'}});
 }
 
 // A white bitmap whose canvas has a black pen and a red brush.

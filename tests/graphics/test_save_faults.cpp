@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,13 +42,15 @@ std::vector<uint8_t> ReadAll(const fs::path& p) {
 
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
 std::vector<uint32_t> Store(const TBitmap& b) {
   std::vector<uint32_t> all;
-  for (int32_t y = 0; y < b.Height(); ++y) all.insert(all.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+  for (int32_t y = 0; y < b.Height(); ++y)
+    all.insert(all.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
   return all;
 }
 
@@ -75,7 +77,8 @@ struct Drawing {
   TBitmap bitmap{64, 40};
   Drawing() {
     for (int32_t y = 0; y < bitmap.Height(); ++y)
-      for (int32_t x = 0; x < bitmap.Width(); ++x) bitmap.ScanLine(y)[x] = uint32_t(x * 0x010305 + y * 0x0A0000);
+      for (int32_t x = 0; x < bitmap.Width(); ++x)
+        bitmap.ScanLine(y)[x] = uint32_t(x * 0x010305 + y * 0x0A0000);
   }
 };
 constexpr size_t kFileSize = 54 + 64 * 40 * 4;
@@ -92,7 +95,8 @@ std::string SaveOutcome(const TBitmap& bitmap, const std::string& fileName) {
   } catch (const std::exception& e) {
     outcome = std::string("unexpected exception: ") + e.what();
   }
-  if (bitmap.Width() != 64 || bitmap.Height() != 40 || Store(bitmap) != before) outcome += " [bitmap changed]";
+  if (bitmap.Width() != 64 || bitmap.Height() != 40 || Store(bitmap) != before)
+    outcome += " [bitmap changed]";
   return outcome;
 }
 
@@ -132,7 +136,8 @@ std::string InChild(const std::function<std::string()>& body) {
 
 void ExpectFileError(const std::string& outcome, const fs::path& file) {
   EXPECT_EQ(outcome.rfind("EFileError: ", 0), 0u) << outcome;
-  EXPECT_NE(outcome.find(file.string()), std::string::npos) << "the message names the file: " << outcome;
+  EXPECT_NE(outcome.find(file.string()), std::string::npos)
+      << "the message names the file: " << outcome;
   EXPECT_EQ(outcome.find("[bitmap changed]"), std::string::npos) << outcome;
 }
 
@@ -147,7 +152,8 @@ std::pair<uid_t, gid_t> Nobody() {
 TEST(SaveFaults, IntoAFolderThatDoesNotExist) {
   Folder dir;
   Drawing drawing;
-  for (const fs::path& file : {dir.path / "missing" / "drawing.bmp", dir.path / "missing" / "deeper" / "d.bmp"}) {
+  for (const fs::path& file :
+       {dir.path / "missing" / "drawing.bmp", dir.path / "missing" / "deeper" / "d.bmp"}) {
     ExpectFileError(SaveOutcome(drawing.bitmap, file.string()), file);
     EXPECT_EQ(Listing(dir.path), std::set<std::string>{}) << file;
   }
@@ -168,21 +174,25 @@ TEST(SaveFaults, IntoAReadOnlyFolder) {
     ASSERT_EQ(::chown(old.c_str(), uid, gid), 0);
   }
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
 
   for (const fs::path& file : {old, folder / "new.bmp"}) {
     const std::string outcome = InChild([&, uid = uid, gid = gid] {
       if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0))
         return std::string("SKIP: cannot drop root privileges to uid ") + std::to_string(uid);
       if (::access(old.c_str(), R_OK) != 0)
-        return std::string("SKIP: the test folder cannot be reached by uid ") + std::to_string(::geteuid());
+        return std::string("SKIP: the test folder cannot be reached by uid ") +
+               std::to_string(::geteuid());
       if (::access(folder.c_str(), W_OK) == 0)
-        return std::string("SKIP: the read-only folder is writable for uid ") + std::to_string(::geteuid());
+        return std::string("SKIP: the read-only folder is writable for uid ") +
+               std::to_string(::geteuid());
       return SaveOutcome(drawing.bitmap, file.string());
     });
     if (outcome.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
     ExpectFileError(outcome, file);
-    EXPECT_EQ(ReadAll(old), std::vector<uint8_t>(std::begin("the old drawing"), std::end("the old drawing") - 1));
+    EXPECT_EQ(ReadAll(old),
+              std::vector<uint8_t>(std::begin("the old drawing"), std::end("the old drawing") - 1));
     EXPECT_EQ(Listing(folder), std::set<std::string>{"old.bmp"}) << file;
   }
 }
@@ -194,8 +204,9 @@ TEST(SaveFaults, WhenTheFileSizeLimitStopsTheWrite) {
     rlim_t limit;
     bool saves;
   };
-  const Case cases[] = {{0, false}, {20, false}, {54, false}, {1000, false}, {kFileSize - 1, false},
-                        {kFileSize, true}};
+  const Case cases[] = {
+      {0, false},       {20, false}, {54, false}, {1000, false}, {kFileSize - 1, false},
+      {kFileSize, true}};
   Drawing drawing;
   for (const Case& c : cases) {
     for (const char* name : {"old.bmp", "new.bmp"}) {
@@ -213,7 +224,8 @@ TEST(SaveFaults, WhenTheFileSizeLimitStopsTheWrite) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
         return SaveOutcome(drawing.bitmap, file.string());
       });
-      SCOPED_TRACE("limit " + std::to_string(c.limit) + ", saving " + name + (ignored ? ", SIGXFSZ ignored" : ""));
+      SCOPED_TRACE("limit " + std::to_string(c.limit) + ", saving " + name +
+                   (ignored ? ", SIGXFSZ ignored" : ""));
       if (c.saves) {
         EXPECT_EQ(outcome, "saved");
         EXPECT_EQ(ReadAll(file).size(), kFileSize);
@@ -255,16 +267,22 @@ TEST(SaveFaults, ThroughASymlinkReplacesItsTargetAndKeepsTheLink) {
   };
   const Case cases[] = {
       {"a link to a file", {{"link.bmp", "old.bmp"}}, "link.bmp", "old.bmp"},
-      {"two links, relative, into a sub-folder", {{"a.bmp", "b.bmp"}, {"b.bmp", "sub/old.bmp"}}, "a.bmp",
+      {"two links, relative, into a sub-folder",
+       {{"a.bmp", "b.bmp"}, {"b.bmp", "sub/old.bmp"}},
+       "a.bmp",
        "sub/old.bmp"},
-      {"a link to a file that does not exist yet", {{"link.bmp", "new.bmp"}}, "link.bmp", "new.bmp"},
+      {"a link to a file that does not exist yet",
+       {{"link.bmp", "new.bmp"}},
+       "link.bmp",
+       "new.bmp"},
   };
   Drawing drawing;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Folder dir;
     fs::create_directory(dir.path / "sub");
-    for (const char* old : {"old.bmp", "sub/old.bmp"}) std::ofstream(dir.path / old) << "the old drawing";
+    for (const char* old : {"old.bmp", "sub/old.bmp"})
+      std::ofstream(dir.path / old) << "the old drawing";
     for (const auto& [name, to] : c.links) fs::create_symlink(to, dir.path / name);
     EXPECT_EQ(SaveOutcome(drawing.bitmap, (dir.path / c.saved).string()), "saved");
     for (const auto& [name, to] : c.links) {
@@ -273,8 +291,10 @@ TEST(SaveFaults, ThroughASymlinkReplacesItsTargetAndKeepsTheLink) {
     }
     ExpectSavedDrawing(dir.path / c.target);
     std::set<std::string> names = Listing(dir.path), subNames = Listing(dir.path / "sub");
-    for (const std::string& name : names) EXPECT_EQ(name.find("corvex-save"), std::string::npos) << name;
-    for (const std::string& name : subNames) EXPECT_EQ(name.find("corvex-save"), std::string::npos) << name;
+    for (const std::string& name : names)
+      EXPECT_EQ(name.find("corvex-save"), std::string::npos) << name;
+    for (const std::string& name : subNames)
+      EXPECT_EQ(name.find("corvex-save"), std::string::npos) << name;
   }
 }
 
@@ -285,7 +305,8 @@ TEST(SaveFaults, RefusesWhatIsNotARegularFile) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+       "it is a folder, not a regular file"},
       {"a link to a folder",
        [](const fs::path& p) {
          fs::create_directory(p.parent_path() / "folder");
@@ -392,8 +413,10 @@ TEST(SaveFaults, RefusesAFileTheUserMayNotWrite) {
   });
   if (outcome.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
   ExpectFileError(outcome, file);
-  EXPECT_NE(outcome.find("permission denied: the file may not be written"), std::string::npos) << outcome;
-  EXPECT_EQ(ReadAll(file), std::vector<uint8_t>(std::begin("the old drawing"), std::end("the old drawing") - 1));
+  EXPECT_NE(outcome.find("permission denied: the file may not be written"), std::string::npos)
+      << outcome;
+  EXPECT_EQ(ReadAll(file),
+            std::vector<uint8_t>(std::begin("the old drawing"), std::end("the old drawing") - 1));
   EXPECT_EQ(Listing(folder), std::set<std::string>{"old.bmp"});
 }
 
@@ -407,9 +430,11 @@ TEST(SaveFaults, TheNextSaveRemovesTheTemporaryFileOfAKilledOne) {
   for (const char* name : {".d.bmp.corvex-save-a1B2c3", ".d.bmp.corvex-save-Zz9yY8"})
     std::ofstream(dir.path / name) << std::string(5000, 'x');
   // Not leftovers of this file's saves.
-  for (const char* name : {".e.bmp.corvex-save-a1B2c3", ".d.bmp.corvex-save-long-name", "d.bmp.corvex-save-a1B2c3"})
+  for (const char* name :
+       {".e.bmp.corvex-save-a1B2c3", ".d.bmp.corvex-save-long-name", "d.bmp.corvex-save-a1B2c3"})
     std::ofstream(dir.path / name) << "keep";
   EXPECT_EQ(SaveOutcome(drawing.bitmap, file.string()), "saved");
-  EXPECT_EQ(Listing(dir.path), (std::set<std::string>{"d.bmp", ".e.bmp.corvex-save-a1B2c3",
-                                                      ".d.bmp.corvex-save-long-name", "d.bmp.corvex-save-a1B2c3"}));
+  EXPECT_EQ(Listing(dir.path),
+            (std::set<std::string>{"d.bmp", ".e.bmp.corvex-save-a1B2c3",
+                                   ".d.bmp.corvex-save-long-name", "d.bmp.corvex-save-a1B2c3"}));
 }

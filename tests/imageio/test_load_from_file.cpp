@@ -58,8 +58,10 @@ struct Bytes : std::vector<uint8_t> {
 
 // Pictures as letters; the letter's distance from 'A' is its palette index.
 using Picture = std::vector<std::string>;
-const Picture kFourColours = {"ABBBCCDDAAB", "AAAAAAAAAAA", "DCBADCBADCB", "BBBBAAACCCD", "CDCDCDCDCDC"};
-const Picture kTwoColours = {"ABBBAAAABBA", "AAAAAAAAAAA", "BABABABABAB", "BBBBBBBBBBB", "ABAABBAAABB"};
+const Picture kFourColours = {"ABBBCCDDAAB", "AAAAAAAAAAA", "DCBADCBADCB", "BBBBAAACCCD",
+                              "CDCDCDCDCDC"};
+const Picture kTwoColours = {"ABBBAAAABBA", "AAAAAAAAAAA", "BABABABABAB", "BBBBBBBBBBB",
+                             "ABAABBAAABB"};
 const std::vector<uint32_t> kPalette = {0x00C81E32, 0x0012AB9C, 0x00FFFFFF, 0x00000000};
 
 std::string Letters(const Picture& p) {
@@ -89,7 +91,7 @@ int Index(char letter) { return letter - 'A'; }
 // --- BMP, byte by byte ---
 
 struct BmpLayout {
-  int headerSize = 40;  // 12: the old core header; 40; 108 (V4); 124 (V5)
+  int headerSize = 40;            // 12: the old core header; 40; 108 (V4); 124 (V5)
   int32_t width = 0, height = 0;  // a negative height stores the rows top-down
   uint16_t bpp = 24;
   uint32_t compression = 0;       // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields
@@ -108,7 +110,7 @@ Bytes BmpFile(const BmpLayout& b) {
     info.U32(uint32_t(b.palette.size())).U32(0);
     if (b.headerSize >= 108) {
       for (size_t i = 0; i < 4; ++i) info.U32(i < b.masks.size() ? b.masks[i] : 0);
-      info.U32(0x73524742);  // 'sRGB'
+      info.U32(0x73524742);                      // 'sRGB'
       for (int i = 0; i < 12; ++i) info.U32(0);  // end points and gamma
       if (b.headerSize == 124) info.U32(4).U32(0).U32(0).U32(0);
     } else if (b.compression == 3) {
@@ -148,7 +150,8 @@ Bytes PackIndices(const Picture& p, int bpp) {
 }
 
 // Each pixel as a word of `bytes` bytes (colour or bit fields), rows padded.
-Bytes PackWords(const Picture& p, int bytes, const std::function<uint32_t(char)>& word, bool topDown) {
+Bytes PackWords(const Picture& p, int bytes, const std::function<uint32_t(char)>& word,
+                bool topDown) {
   Bytes out;
   for (const std::string& row : FileOrder(p, topDown)) {
     Bytes packed;
@@ -170,7 +173,8 @@ Bytes RunLength(const Picture& p, int bpp) {
     const size_t w = row.size();
     for (size_t x = 0; x < w;) {
       size_t changing = 0;
-      while (x + changing < w && (x + changing + 1 == w || row[x + changing] != row[x + changing + 1]))
+      while (x + changing < w &&
+             (x + changing + 1 == w || row[x + changing] != row[x + changing + 1]))
         ++changing;
       if (changing >= 3) {
         out.U8(0).U8(uint8_t(changing));
@@ -203,8 +207,10 @@ Bytes RunLength(const Picture& p, int bpp) {
 
 // An 8-colour GIF. The LZW codes stay 4 bits wide: a clear code comes
 // before the table could grow.
-Bytes GifFile(const Picture& p, const std::vector<uint32_t>& palette, uint16_t width = 0, uint16_t height = 0) {
-  const uint16_t w = width ? width : uint16_t(p[0].size()), h = height ? height : uint16_t(p.size());
+Bytes GifFile(const Picture& p, const std::vector<uint32_t>& palette, uint16_t width = 0,
+              uint16_t height = 0) {
+  const uint16_t w = width ? width : uint16_t(p[0].size()),
+                 h = height ? height : uint16_t(p.size());
   Bytes out;
   out.Text("GIF89a").U16(w).U16(h).U8(0xF2).U8(0).U8(0);  // global table of 8 colours
   for (size_t i = 0; i < 8; ++i) {
@@ -241,7 +247,8 @@ Bytes GifFile(const Picture& p, const std::vector<uint32_t>& palette, uint16_t w
   out.U8(kMinCodeSize);
   for (size_t i = 0; i < codes.size(); i += 255) {
     const size_t n = std::min<size_t>(255, codes.size() - i);
-    out.U8(uint8_t(n)).Append(std::vector<uint8_t>(codes.begin() + long(i), codes.begin() + long(i + n)));
+    out.U8(uint8_t(n))
+        .Append(std::vector<uint8_t>(codes.begin() + long(i), codes.begin() + long(i + n)));
   }
   return out.U8(0).U8(0x3B);
 }
@@ -258,7 +265,9 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 }
 
 Bytes& PngChunk(Bytes& out, const Bytes& typeAndData) {
-  return out.BE32(uint32_t(typeAndData.size() - 4)).Append(typeAndData).BE32(Crc32(typeAndData.data(), typeAndData.size()));
+  return out.BE32(uint32_t(typeAndData.size() - 4))
+      .Append(typeAndData)
+      .BE32(Crc32(typeAndData.data(), typeAndData.size()));
 }
 
 // A PNG whose header announces a size, with a few bytes of image data.
@@ -295,7 +304,8 @@ class ImageFiles : public testing::Test {
   }
 
   // A picture as a Qt image, written by Qt's own writer.
-  std::string SaveWithQt(const std::string& name, const QImage& image, const char* format, int quality = -1) {
+  std::string SaveWithQt(const std::string& name, const QImage& image, const char* format,
+                         int quality = -1) {
     EXPECT_TRUE(image.save(QString::fromStdString(PathOf(name)), format, quality)) << name;
     return PathOf(name);
   }
@@ -306,7 +316,8 @@ class ImageFiles : public testing::Test {
 QImage QtPicture(const Picture& p, const std::vector<uint32_t>& palette, QImage::Format format) {
   QImage image(int(p[0].size()), int(p.size()), QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, 0xFF000000 | palette[Index(p[y][x])]);
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, 0xFF000000 | palette[Index(p[y][x])]);
   return image.convertToFormat(format);
 }
 
@@ -349,39 +360,89 @@ std::vector<uint32_t> Padded(std::vector<uint32_t> palette, size_t size) {
 std::vector<BmpCase> BmpCases() {
   const auto bgr = [](char c) { return kPalette[Index(c)]; };
   // A 32-bit word with an alpha byte that the loader drops.
-  const auto withAlpha = [](char c) { return uint32_t(0x11 + 0x40 * Index(c)) << 24 | kPalette[Index(c)]; };
+  const auto withAlpha = [](char c) {
+    return uint32_t(0x11 + 0x40 * Index(c)) << 24 | kPalette[Index(c)];
+  };
   const int w = 11, h = 5;
   return {
-      {"1-bit", {40, w, h, 1, 0, {kPalette[0], kPalette[1]}, {}, PackIndices(kTwoColours, 1)}, kTwoColours, kPalette},
-      {"4-bit, 16 colours", {40, w, h, 4, 0, Padded(kPalette, 16), {}, PackIndices(kFourColours, 4)},
-       kFourColours, kPalette},
-      {"8-bit, a short palette", {40, w, h, 8, 0, kPalette, {}, PackIndices(kFourColours, 8)}, kFourColours,
+      {"1-bit",
+       {40, w, h, 1, 0, {kPalette[0], kPalette[1]}, {}, PackIndices(kTwoColours, 1)},
+       kTwoColours,
        kPalette},
-      {"8-bit, 256 colours", {40, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
-       kFourColours, kPalette},
-      {"8-bit, the old core header", {12, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
-       kFourColours, kPalette},
-      {"RLE8", {40, w, h, 8, 1, Padded(kPalette, 256), {}, RunLength(kFourColours, 8)}, kFourColours, kPalette},
-      {"RLE4", {40, w, h, 4, 2, Padded(kPalette, 16), {}, RunLength(kFourColours, 4)}, kFourColours, kPalette},
-      {"16-bit 5-5-5", {40, w, h, 16, 0, {}, {}, PackWords(kFourColours, 2, Word555, false)}, kFourColours,
+      {"4-bit, 16 colours",
+       {40, w, h, 4, 0, Padded(kPalette, 16), {}, PackIndices(kFourColours, 4)},
+       kFourColours,
+       kPalette},
+      {"8-bit, a short palette",
+       {40, w, h, 8, 0, kPalette, {}, PackIndices(kFourColours, 8)},
+       kFourColours,
+       kPalette},
+      {"8-bit, 256 colours",
+       {40, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
+       kFourColours,
+       kPalette},
+      {"8-bit, the old core header",
+       {12, w, h, 8, 0, Padded(kPalette, 256), {}, PackIndices(kFourColours, 8)},
+       kFourColours,
+       kPalette},
+      {"RLE8",
+       {40, w, h, 8, 1, Padded(kPalette, 256), {}, RunLength(kFourColours, 8)},
+       kFourColours,
+       kPalette},
+      {"RLE4",
+       {40, w, h, 4, 2, Padded(kPalette, 16), {}, RunLength(kFourColours, 4)},
+       kFourColours,
+       kPalette},
+      {"16-bit 5-5-5",
+       {40, w, h, 16, 0, {}, {}, PackWords(kFourColours, 2, Word555, false)},
+       kFourColours,
        Loaded555()},
-      {"16-bit 5-6-5 bit fields", {40, w, h, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, PackWords(kFourColours, 2, Word565, false)},
-       kFourColours, Loaded565()},
-      {"24-bit", {40, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)}, kFourColours, kPalette},
-      {"24-bit top-down", {40, w, -h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, true)}, kFourColours,
+      {"16-bit 5-6-5 bit fields",
+       {40, w, h, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, PackWords(kFourColours, 2, Word565, false)},
+       kFourColours,
+       Loaded565()},
+      {"24-bit",
+       {40, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)},
+       kFourColours,
        kPalette},
-      {"24-bit, the old core header", {12, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)},
-       kFourColours, kPalette},
-      {"32-bit with an unused top byte", {40, w, h, 32, 0, {}, {}, PackWords(kFourColours, 4, withAlpha, false)},
-       kFourColours, kPalette},
-      {"32-bit bit fields", {40, w, h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, PackWords(kFourColours, 4, bgr, false)},
-       kFourColours, kPalette},
+      {"24-bit top-down",
+       {40, w, -h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, true)},
+       kFourColours,
+       kPalette},
+      {"24-bit, the old core header",
+       {12, w, h, 24, 0, {}, {}, PackWords(kFourColours, 3, bgr, false)},
+       kFourColours,
+       kPalette},
+      {"32-bit with an unused top byte",
+       {40, w, h, 32, 0, {}, {}, PackWords(kFourColours, 4, withAlpha, false)},
+       kFourColours,
+       kPalette},
+      {"32-bit bit fields",
+       {40, w, h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF}, PackWords(kFourColours, 4, bgr, false)},
+       kFourColours,
+       kPalette},
       {"32-bit V5 header with alpha",
-       {124, w, h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, PackWords(kFourColours, 4, withAlpha, false)},
-       kFourColours, kPalette},
+       {124,
+        w,
+        h,
+        32,
+        3,
+        {},
+        {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        PackWords(kFourColours, 4, withAlpha, false)},
+       kFourColours,
+       kPalette},
       {"32-bit V4 header with alpha, top-down",
-       {108, w, -h, 32, 3, {}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, PackWords(kFourColours, 4, withAlpha, true)},
-       kFourColours, kPalette},
+       {108,
+        w,
+        -h,
+        32,
+        3,
+        {},
+        {0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        PackWords(kFourColours, 4, withAlpha, true)},
+       kFourColours,
+       kPalette},
   };
 }
 
@@ -400,7 +461,8 @@ TEST_P(LoadBmp, GivesEveryPixelWithAZeroTopByte) {
 INSTANTIATE_TEST_SUITE_P(Variants, LoadBmp, testing::ValuesIn(BmpCases()));
 
 TEST_F(ImageFiles, Reads24BitBmpWrittenByQt) {
-  const std::string path = SaveWithQt("qt.bmp", QtPicture(kFourColours, kPalette, QImage::Format_RGB888), "BMP");
+  const std::string path =
+      SaveWithQt("qt.bmp", QtPicture(kFourColours, kPalette, QImage::Format_RGB888), "BMP");
   TBitmap b;
   b.LoadFromFile(path);
   EXPECT_EQ(Shown(b, kPalette), Letters(kFourColours));
@@ -418,7 +480,8 @@ TEST_F(ImageFiles, ReadsBackA32BitFileSavedBySaveToFile) {
   ASSERT_EQ(loaded.Width(), 37);
   ASSERT_EQ(loaded.Height(), 23);
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) ASSERT_EQ(loaded.ScanLine(y)[x], saved.ScanLine(y)[x]) << x << "," << y;
+    for (int x = 0; x < 37; ++x)
+      ASSERT_EQ(loaded.ScanLine(y)[x], saved.ScanLine(y)[x]) << x << "," << y;
 }
 
 struct PngCase {
@@ -434,7 +497,8 @@ class LoadPng : public ImageFiles, public testing::WithParamInterface<PngCase> {
 TEST_P(LoadPng, GivesEveryPixelExactly) {
   const PngCase& c = GetParam();
   QImage image(11, 5, c.format == QImage::Format_Indexed8 ? c.format : QImage::Format_ARGB32);
-  if (c.format == QImage::Format_Indexed8) image.setColorTable(QList<QRgb>(c.colours.begin(), c.colours.end()));
+  if (c.format == QImage::Format_Indexed8)
+    image.setColorTable(QList<QRgb>(c.colours.begin(), c.colours.end()));
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 11; ++x) {
       const int i = Index(kFourColours[y][x]);
@@ -448,15 +512,27 @@ TEST_P(LoadPng, GivesEveryPixelExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, LoadPng,
-    testing::Values(
-        PngCase{"RGB", QImage::Format_RGB32, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000}, kPalette},
-        // Straight alpha: the colours stay as stored, the alpha is dropped.
-        PngCase{"RGBA", QImage::Format_ARGB32, {0x80C81E32, 0x0112AB9C, 0xFFFFFFFF, 0x40000000}, kPalette},
-        PngCase{"16 bits per channel", QImage::Format_RGBA64, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000},
-                kPalette},
-        PngCase{"grey", QImage::Format_Grayscale8, {0xFF404040, 0xFF9A9A9A, 0xFFFFFFFF, 0xFF000000},
-                {0x00404040, 0x009A9A9A, 0x00FFFFFF, 0x00000000}},
-        PngCase{"indexed", QImage::Format_Indexed8, {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000}, kPalette}));
+    testing::Values(PngCase{"RGB",
+                            QImage::Format_RGB32,
+                            {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000},
+                            kPalette},
+                    // Straight alpha: the colours stay as stored, the alpha is dropped.
+                    PngCase{"RGBA",
+                            QImage::Format_ARGB32,
+                            {0x80C81E32, 0x0112AB9C, 0xFFFFFFFF, 0x40000000},
+                            kPalette},
+                    PngCase{"16 bits per channel",
+                            QImage::Format_RGBA64,
+                            {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000},
+                            kPalette},
+                    PngCase{"grey",
+                            QImage::Format_Grayscale8,
+                            {0xFF404040, 0xFF9A9A9A, 0xFFFFFFFF, 0xFF000000},
+                            {0x00404040, 0x009A9A9A, 0x00FFFFFF, 0x00000000}},
+                    PngCase{"indexed",
+                            QImage::Format_Indexed8,
+                            {0xFFC81E32, 0xFF12AB9C, 0xFFFFFFFF, 0xFF000000},
+                            kPalette}));
 
 TEST_F(ImageFiles, ReadsJpegWithinItsLoss) {
   // Flat 16 x 16 blocks at quality 100: inside a block the colour comes
@@ -464,7 +540,8 @@ TEST_F(ImageFiles, ReadsJpegWithinItsLoss) {
   const Picture blocks = {"AB", "CD"};
   QImage image(32, 32, QImage::Format_RGB32);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) image.setPixel(x, y, 0xFF000000 | kPalette[Index(blocks[y / 16][x / 16])]);
+    for (int x = 0; x < 32; ++x)
+      image.setPixel(x, y, 0xFF000000 | kPalette[Index(blocks[y / 16][x / 16])]);
   const std::string path = SaveWithQt("picture.jpg", image, "JPEG", 100);
   TBitmap b;
   b.LoadFromFile(path);
@@ -482,8 +559,10 @@ TEST_F(ImageFiles, ReadsJpegWithinItsLoss) {
 }
 
 TEST_F(ImageFiles, ReadsTheFirstPictureOfAGif) {
-  const std::vector<uint32_t> palette = {0x00C81E32, 0x0012AB9C, 0x00FFFFFF, 0x00000000, 0x00FF00FF};
-  const Picture picture = {"ABBBCCDDAAB", "AAAAAAEAAAA", "DCBADCBADCB", "BBBBAAACCCD", "CDCDCDCDCDE"};
+  const std::vector<uint32_t> palette = {0x00C81E32, 0x0012AB9C, 0x00FFFFFF, 0x00000000,
+                                         0x00FF00FF};
+  const Picture picture = {"ABBBCCDDAAB", "AAAAAAEAAAA", "DCBADCBADCB", "BBBBAAACCCD",
+                           "CDCDCDCDCDE"};
   const std::string path = Write("picture.gif", GifFile(picture, palette));
   TBitmap b;
   b.LoadFromFile(path);
@@ -514,8 +593,8 @@ TEST_F(ImageFiles, IntoASurfaceThatThenRefreshesItsRows) {
 struct BadFile {
   const char* what;
   std::function<std::string(ImageFiles&)> make;  // writes the file, gives its path
-  bool fileError;                                  // EFileError, otherwise EInvalidGraphic
-  const char* reason;                              // a part of the message
+  bool fileError;                                // EFileError, otherwise EInvalidGraphic
+  const char* reason;                            // a part of the message
 };
 
 Bytes Cut(std::vector<uint8_t> bytes, double keep) {
@@ -536,7 +615,8 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
   };
   const BmpLayout rle8 = BmpCases()[5].layout;
   const std::vector<BadFile> cases = {
-      {"a missing file", [](ImageFiles& t) { return t.PathOf("nothing.bmp"); }, true, "does not exist"},
+      {"a missing file", [](ImageFiles& t) { return t.PathOf("nothing.bmp"); }, true,
+       "does not exist"},
       {"a folder",
        [](ImageFiles& t) {
          fs::create_directory(t.PathOf("folder.bmp"));
@@ -544,19 +624,21 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
        },
        true, "folder"},
       {"an empty file", [](ImageFiles& t) { return t.Write("empty.bmp", {}); }, false, "empty"},
-      {"a text file", [](ImageFiles& t) { return t.Write("text.bmp", Bytes().Text("no picture here\n")); },
-       false, "not a BMP, PNG, JPEG or GIF picture"},
-      {"a picture of another format",
-       [&](ImageFiles& t) { return t.Write("picture.bmp", qtFile(t, "picture.ppm", "PPM")); }, false,
+      {"a text file",
+       [](ImageFiles& t) { return t.Write("text.bmp", Bytes().Text("no picture here\n")); }, false,
        "not a BMP, PNG, JPEG or GIF picture"},
-      {"a BMP header cut short", [](ImageFiles& t) { return t.Write("short.bmp", Bytes().Text("BM").U32(70)); },
-       false, "cut off inside its header"},
+      {"a picture of another format",
+       [&](ImageFiles& t) { return t.Write("picture.bmp", qtFile(t, "picture.ppm", "PPM")); },
+       false, "not a BMP, PNG, JPEG or GIF picture"},
+      {"a BMP header cut short",
+       [](ImageFiles& t) { return t.Write("short.bmp", Bytes().Text("BM").U32(70)); }, false,
+       "cut off inside its header"},
       {"a 24-bit BMP cut inside its rows",
-       [&](ImageFiles& t) { return t.Write("cut.bmp", Cut(qtFile(t, "whole.bmp", "BMP"), 0.7)); }, false,
-       "cut off inside its pixel rows"},
+       [&](ImageFiles& t) { return t.Write("cut.bmp", Cut(qtFile(t, "whole.bmp", "BMP"), 0.7)); },
+       false, "cut off inside its pixel rows"},
       {"an 8-bit BMP without its rows",
-       [](ImageFiles& t) { return t.Write("cut.bmp", Cut(BmpFile(BmpCases()[3].layout), 0.9)); }, false,
-       "cut off inside its pixel rows"},
+       [](ImageFiles& t) { return t.Write("cut.bmp", Cut(BmpFile(BmpCases()[3].layout), 0.9)); },
+       false, "cut off inside its pixel rows"},
       {"an RLE8 BMP cut short",
        [&](ImageFiles& t) {
          BmpLayout cut = rle8;
@@ -582,38 +664,46 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
        false, "cut off inside its pixel rows"},
       {"a BMP with JPEG compression",
        [](ImageFiles& t) {
-         return t.Write("jpeg.bmp", BmpFile({40, 4, 4, 24, 4, {}, {}, Bytes().U32(0).U32(0).U32(0).U32(0)}));
+         return t.Write("jpeg.bmp",
+                        BmpFile({40, 4, 4, 24, 4, {}, {}, Bytes().U32(0).U32(0).U32(0).U32(0)}));
        },
        false, "BMP header is damaged or of a kind that cannot be read"},
       {"a PNG with damaged image data",
        [&](ImageFiles& t) {
          std::vector<uint8_t> png = qtFile(t, "whole.png", "PNG");
-         const auto idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+         const auto idat =
+             std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1);
          idat[20] ^= 0xFF;  // the checksum no longer matches
          return t.Write("damaged.png", png);
        },
        false, "PNG data cannot be decoded"},
-      {"a PNG cut short", [&](ImageFiles& t) { return t.Write("cut.png", Cut(qtFile(t, "whole.png", "PNG"), 0.6)); },
+      {"a PNG cut short",
+       [&](ImageFiles& t) { return t.Write("cut.png", Cut(qtFile(t, "whole.png", "PNG"), 0.6)); },
        false, "cut off before its end chunk"},
       {"a JPEG cut near its end",
-       [&](ImageFiles& t) { return t.Write("cut.jpg", Cut(qtFile(t, "whole.jpg", "JPEG"), 0.9)); }, false,
-       "cut off before the end of its JPEG data"},
+       [&](ImageFiles& t) { return t.Write("cut.jpg", Cut(qtFile(t, "whole.jpg", "JPEG"), 0.9)); },
+       false, "cut off before the end of its JPEG data"},
       {"a GIF cut inside its data",
-       [](ImageFiles& t) { return t.Write("cut.gif", Cut(GifFile(kFourColours, kPalette), 0.8)); }, false,
-       "cut off before the end of its first picture"},
-      {"a BMP 40000 pixels wide", [&](ImageFiles& t) { return t.Write("wide.bmp", header(40000, 1)); }, false,
+       [](ImageFiles& t) { return t.Write("cut.gif", Cut(GifFile(kFourColours, kPalette), 0.8)); },
+       false, "cut off before the end of its first picture"},
+      {"a BMP 40000 pixels wide",
+       [&](ImageFiles& t) { return t.Write("wide.bmp", header(40000, 1)); }, false,
        "at most 32767 pixels on each side"},
-      {"a BMP 40000 pixels high", [&](ImageFiles& t) { return t.Write("high.bmp", header(1, -40000)); }, false,
+      {"a BMP 40000 pixels high",
+       [&](ImageFiles& t) { return t.Write("high.bmp", header(1, -40000)); }, false,
        "at most 32767 pixels on each side"},
-      {"a BMP over the memory bound", [&](ImageFiles& t) { return t.Write("large.bmp", header(10000, 10000)); },
-       false, "(256 MiB)"},
+      {"a BMP over the memory bound",
+       [&](ImageFiles& t) { return t.Write("large.bmp", header(10000, 10000)); }, false,
+       "(256 MiB)"},
       {"a GIF 40000 pixels wide",
-       [](ImageFiles& t) { return t.Write("wide.gif", GifFile(kFourColours, kPalette, 40000, 5)); }, false,
-       "at most 32767 pixels on each side"},
-      {"a PNG 40000 pixels wide", [](ImageFiles& t) { return t.Write("wide.png", PngOfSize(40000, 1)); },
+       [](ImageFiles& t) { return t.Write("wide.gif", GifFile(kFourColours, kPalette, 40000, 5)); },
        false, "at most 32767 pixels on each side"},
+      {"a PNG 40000 pixels wide",
+       [](ImageFiles& t) { return t.Write("wide.png", PngOfSize(40000, 1)); }, false,
+       "at most 32767 pixels on each side"},
       {"a PNG over the memory bound",
-       [](ImageFiles& t) { return t.Write("large.png", PngOfSize(20000, 20000)); }, false, "(256 MiB)"},
+       [](ImageFiles& t) { return t.Write("large.png", PngOfSize(20000, 20000)); }, false,
+       "(256 MiB)"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
@@ -636,7 +726,8 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
     ASSERT_EQ(b.Width(), 3);
     ASSERT_EQ(b.Height(), 2);
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) EXPECT_EQ(b.ScanLine(y)[x], uint32_t(0x00102030 + 7 * x + 100 * y));
+      for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(b.ScanLine(y)[x], uint32_t(0x00102030 + 7 * x + 100 * y));
   }
 }
 
@@ -652,7 +743,11 @@ namespace {
 // whole picture).
 Bytes ProgressiveJpeg(uint16_t side, int scans) {
   auto segment = [](Bytes& out, uint8_t marker, const Bytes& payload) {
-    out.U8(0xFF).U8(marker).U8(uint8_t((payload.size() + 2) >> 8)).U8(uint8_t(payload.size() + 2)).Append(payload);
+    out.U8(0xFF)
+        .U8(marker)
+        .U8(uint8_t((payload.size() + 2) >> 8))
+        .U8(uint8_t(payload.size() + 2))
+        .Append(payload);
   };
   Bytes out;
   out.U8(0xFF).U8(0xD8);
@@ -660,7 +755,17 @@ Bytes ProgressiveJpeg(uint16_t side, int scans) {
   quant.U8(0);
   for (int i = 0; i < 64; ++i) quant.U8(1);
   segment(out, 0xDB, quant);
-  segment(out, 0xC2, Bytes().U8(8).U8(side >> 8).U8(side & 0xFF).U8(side >> 8).U8(side & 0xFF).U8(1).U8(1).U8(0x11).U8(0));
+  segment(out, 0xC2,
+          Bytes()
+              .U8(8)
+              .U8(side >> 8)
+              .U8(side & 0xFF)
+              .U8(side >> 8)
+              .U8(side & 0xFF)
+              .U8(1)
+              .U8(1)
+              .U8(0x11)
+              .U8(0));
   for (uint8_t table : {0x00, 0x10}) {  // one code of one bit: DC difference 0, AC end-of-band run
     Bytes huffman;
     huffman.U8(table).U8(1);
@@ -668,7 +773,8 @@ Bytes ProgressiveJpeg(uint16_t side, int scans) {
     segment(out, 0xC4, huffman.U8(table ? 0xE0 : 0x00));
   }
   segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(0).U8(0).U8(0));
-  for (int i = 0; i < scans; ++i) segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(1).U8(63).U8(0));
+  for (int i = 0; i < scans; ++i)
+    segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(1).U8(63).U8(0));
   return out.U8(0xFF).U8(0xD9);
 }
 
@@ -773,17 +879,19 @@ std::string LoadOutcome(const std::string& path) {
   } catch (const std::exception& e) {
     return std::string("unexpected exception: ") + e.what();
   }
-  if (outcome.find("\"" + path + "\"") == std::string::npos) outcome += " [the message does not name the file]";
+  if (outcome.find("\"" + path + "\"") == std::string::npos)
+    outcome += " [the message does not name the file]";
   bool kept = b.Width() == 3 && b.Height() == 2;
   for (int y = 0; kept && y < 2; ++y)
-    for (int x = 0; x < 3; ++x) kept = kept && b.ScanLine(y)[x] == uint32_t(0x00102030 + 7 * x + 100 * y);
+    for (int x = 0; x < 3; ++x)
+      kept = kept && b.ScanLine(y)[x] == uint32_t(0x00102030 + 7 * x + 100 * y);
   return kept ? outcome : outcome + " [the bitmap changed]";
 }
 
 struct HostileFile {
   const char* what;
   std::function<std::string(ImageFiles&)> make;  // makes the file, gives its path
-  const char* outcome;                            // "loaded W x H", or the error's kind and a part of its message
+  const char* outcome;  // "loaded W x H", or the error's kind and a part of its message
 };
 
 }  // namespace
@@ -795,34 +903,53 @@ TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
        [](ImageFiles& t) { return t.Write("scans.jpg", ProgressiveJpeg(8192, 1000)); },
        "EInvalidGraphic: Cannot load \"<file>\": it has more than 64 JPEG scans"},
       {"a progressive JPEG with the most scans",
-       [](ImageFiles& t) { return t.Write("scans.jpg", ProgressiveJpeg(64, 63)); }, "loaded 64 x 64"},
+       [](ImageFiles& t) { return t.Write("scans.jpg", ProgressiveJpeg(64, 63)); },
+       "loaded 64 x 64"},
       {"a PNG of 10 x 10 whose pixel stream inflates to 16 MiB",
        [](ImageFiles& t) { return t.Write("bomb.png", PngWithStream(10, 10, 16 << 20)); },
-       "EInvalidGraphic: Cannot load \"<file>\": its PNG pixel data inflates to more than a picture of 10 x 10 "
+       "EInvalidGraphic: Cannot load \"<file>\": its PNG pixel data inflates to more than a "
+       "picture of 10 x 10 "
        "pixels takes"},
       {"a PNG whose pixel stream has a few bytes more than its rows",
-       [](ImageFiles& t) { return t.Write("more.png", PngWithStream(10, 10, 100)); }, "loaded 10 x 10"},
+       [](ImageFiles& t) { return t.Write("more.png", PngWithStream(10, 10, 100)); },
+       "loaded 10 x 10"},
       {"an 8-bit BMP whose pixel offset points into its palette, cut short",
        [](ImageFiles& t) {
-         return t.Write("palette.bmp", OffsetIntoThePalette({40, 11, 5, 8, 0, {}, {}, PackIndices(kFourColours, 8)}));
+         return t.Write(
+             "palette.bmp",
+             OffsetIntoThePalette({40, 11, 5, 8, 0, {}, {}, PackIndices(kFourColours, 8)}));
        },
        "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its pixel rows"},
       {"an RLE8 BMP whose pixel offset points into its palette, cut short",
-       [&](ImageFiles& t) { return t.Write("palette.bmp", OffsetIntoThePalette({40, 8, 4, 8, 1, {}, {}, rle8Rows})); },
+       [&](ImageFiles& t) {
+         return t.Write("palette.bmp", OffsetIntoThePalette({40, 8, 4, 8, 1, {}, {}, rle8Rows}));
+       },
        "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its run-length data"},
       {"a BMP with the OS/2 header of 64 bytes, cut short",
        [](ImageFiles& t) {
-         return t.Write("os2.bmp", Cut(BmpFile({64, 11, 5, 24, 0, {}, {}, PackWords(kFourColours, 3, [](char c) {
-                                                     return kPalette[Index(c)];
-                                                   }, false)}), 0.6));
+         return t.Write(
+             "os2.bmp",
+             Cut(BmpFile({64,
+                          11,
+                          5,
+                          24,
+                          0,
+                          {},
+                          {},
+                          PackWords(
+                              kFourColours, 3, [](char c) { return kPalette[Index(c)]; }, false)}),
+                 0.6));
        },
        "EInvalidGraphic: Cannot load \"<file>\": the file is cut off inside its pixel rows"},
       {"RLE8 data with a short line",
-       [](ImageFiles& t) { return t.Write("rle.bmp", Rle8(Bytes().U8(4).U8(1).U8(0).U8(0).U8(0).U8(1))); },
+       [](ImageFiles& t) {
+         return t.Write("rle.bmp", Rle8(Bytes().U8(4).U8(1).U8(0).U8(0).U8(0).U8(1)));
+       },
        "EInvalidGraphic: Cannot load \"<file>\": its run-length data leaves pixels out"},
       {"RLE8 data with a skip",
        [](ImageFiles& t) {
-         return t.Write("rle.bmp", Rle8(Bytes().U8(2).U8(1).U8(0).U8(2).U8(3).U8(0).U8(3).U8(1).U8(0).U8(1)));
+         return t.Write("rle.bmp",
+                        Rle8(Bytes().U8(2).U8(1).U8(0).U8(2).U8(3).U8(0).U8(3).U8(1).U8(0).U8(1)));
        },
        "EInvalidGraphic: Cannot load \"<file>\": its run-length data leaves pixels out"},
       {"RLE8 data that ends after its first row",
@@ -834,18 +961,23 @@ TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
          gif[6] = 20;  // a screen of 20 x 5 for a picture of 11 x 5
          return t.Write("small.gif", gif);
        },
-       "EInvalidGraphic: Cannot load \"<file>\": its first picture does not cover the screen size in its header"},
+       "EInvalidGraphic: Cannot load \"<file>\": its first picture does not cover the screen size "
+       "in its header"},
       {"a GIF whose screen is over the pixel limit",
-       [](ImageFiles& t) { return t.Write("wide.gif", GifFile(kFourColours, kPalette, 9000, 9000)); },
+       [](ImageFiles& t) {
+         return t.Write("wide.gif", GifFile(kFourColours, kPalette, 9000, 9000));
+       },
        "EInvalidGraphic: Cannot load \"<file>\": the picture is 9000 x 9000 pixels, too large"},
       {"a BMP of 1 x 1 pixel padded to just under 1 GiB",
        [](ImageFiles& t) {
-         return Sparse(t, "padded.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0x00102030)}), (1 << 30) - 1);
+         return Sparse(t, "padded.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0x00102030)}),
+                       (1 << 30) - 1);
        },
        "loaded 1 x 1"},
       {"a file over 1 GiB",
        [](ImageFiles& t) {
-         return Sparse(t, "large.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0)}), (off_t(1) << 30) + 1);
+         return Sparse(t, "large.bmp", BmpFile({40, 1, 1, 24, 0, {}, {}, Bytes().U32(0)}),
+                       (off_t(1) << 30) + 1);
        },
        "EInvalidGraphic: Cannot load \"<file>\": the file is too large: at most 1 GiB is read"},
       {"a whole 1-bit BMP of 16000 x 16000 pixels",
@@ -853,7 +985,8 @@ TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
          Bytes head = BmpFile({40, 16000, 16000, 1, 0, {0, 0x00FFFFFF}, {}, {}});
          return Sparse(t, "large.bmp", head, off_t(head.size()) + 2000 * 16000);
        },
-       "EInvalidGraphic: Cannot load \"<file>\": the picture is 16000 x 16000 pixels, too large: a bitmap takes at "
+       "EInvalidGraphic: Cannot load \"<file>\": the picture is 16000 x 16000 pixels, too large: a "
+       "bitmap takes at "
        "most 67108864 pixels (256 MiB)"},
       {"a FIFO",
        [](ImageFiles& t) {
@@ -891,8 +1024,10 @@ TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
     const std::string path = c.make(*this);
     const auto start = std::chrono::steady_clock::now();
     std::string outcome = LoadOutcome(path);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (size_t at; (at = outcome.find(path)) != std::string::npos;) outcome.replace(at, path.size(), "<file>");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (size_t at; (at = outcome.find(path)) != std::string::npos;)
+      outcome.replace(at, path.size(), "<file>");
     EXPECT_EQ(outcome.substr(0, std::strlen(c.outcome)), c.outcome) << outcome;
     EXPECT_LT(seconds, 2.0);
   }
@@ -911,15 +1046,18 @@ TEST_F(ImageFiles, PermissionsAreNamedAsTheCause) {
   const uid_t uid = nobody ? nobody->pw_uid : 65534;
   const gid_t gid = nobody ? nobody->pw_gid : 65534;
   const std::string outcome = InChild([&] {
-    if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0)) return std::string("SKIP: cannot drop root privileges");
-    if (::access(picture.c_str(), R_OK) == 0) return std::string("SKIP: the file is readable for this user");
+    if (root && (::setgid(gid) != 0 || ::setuid(uid) != 0))
+      return std::string("SKIP: cannot drop root privileges");
+    if (::access(picture.c_str(), R_OK) == 0)
+      return std::string("SKIP: the file is readable for this user");
     return LoadOutcome(inClosed) + "\n" + LoadOutcome(picture);
   });
   fs::permissions(PathOf("closed"), fs::perms::all);
   if (outcome.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << outcome.substr(6);
   EXPECT_EQ(outcome, "EFileError: Cannot load \"" + inClosed +
                          "\": permission denied: a folder on its path may not be searched\n"
-                         "EFileError: Cannot load \"" + picture + "\": permission denied: the file may not be read");
+                         "EFileError: Cannot load \"" +
+                         picture + "\": permission denied: the file may not be read");
 }
 
 TEST_F(ImageFiles, NamesAreBytes) {
@@ -942,8 +1080,9 @@ TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's allocator aborts instead of failing an allocation";
 #endif
-  const std::string path = Sparse(*this, "big.bmp", BmpFile({40, 4096, 4096, 8, 0, Padded(kPalette, 256), {}, {}}),
-                                   off_t(54 + 1024 + 4096 * 4096));
+  const std::string path =
+      Sparse(*this, "big.bmp", BmpFile({40, 4096, 4096, 8, 0, Padded(kPalette, 256), {}, {}}),
+             off_t(54 + 1024 + 4096 * 4096));
   const std::string outcome = InChild([&] {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
@@ -953,7 +1092,8 @@ TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
     return LoadOutcome(path);
   });
-  EXPECT_EQ(outcome, "EOutOfResources: Cannot load \"" + path + "\": not enough memory for the picture");
+  EXPECT_EQ(outcome,
+            "EOutOfResources: Cannot load \"" + path + "\": not enough memory for the picture");
 }
 
 // No loaded pixel comes from memory the decoder never wrote: in a child,
@@ -963,14 +1103,18 @@ TEST_F(ImageFiles, AFailedAllocationIsOutOfResources) {
 // that loads, and every file of the image fuzzer's corpus.
 TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's allocator ignores glibc's perturbation (the image fuzzer checks this)";
+  GTEST_SKIP()
+      << "AddressSanitizer's allocator ignores glibc's perturbation (the image fuzzer checks this)";
 #endif
   std::vector<std::string> files;
-  for (const BmpCase& c : BmpCases()) files.push_back(Write(std::string("case-") + std::to_string(files.size()) + ".bmp", BmpFile(c.layout)));
+  for (const BmpCase& c : BmpCases())
+    files.push_back(
+        Write(std::string("case-") + std::to_string(files.size()) + ".bmp", BmpFile(c.layout)));
   files.push_back(Write("gif.gif", GifFile(kFourColours, kPalette)));
   files.push_back(Write("scans.jpg", ProgressiveJpeg(64, 20)));
   files.push_back(Write("stream.png", PngWithStream(10, 10, 0)));
-  for (const auto& entry : fs::directory_iterator(CORVEX_IMAGEIO_CORPUS)) files.push_back(entry.path().string());
+  for (const auto& entry : fs::directory_iterator(CORVEX_IMAGEIO_CORPUS))
+    files.push_back(entry.path().string());
   const std::string outcome = InChild([&] {
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
     std::string report;
@@ -985,7 +1129,8 @@ TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
         } catch (const Exception&) {
           continue;
         }
-        for (int y = 0; y < b.Height(); ++y) pictures[i].insert(pictures[i].end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+        for (int y = 0; y < b.Height(); ++y)
+          pictures[i].insert(pictures[i].end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
       }
       ::mallopt(M_PERTURB, 0);
       if (pictures[0] != pictures[1]) report += "uninitialised pixels: " + file + "\n";
@@ -994,6 +1139,8 @@ TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
     return report + std::to_string(loaded) + " loaded";
   });
   EXPECT_EQ(outcome.find("uninitialised"), std::string::npos) << outcome;
-  EXPECT_GT(std::atoi(outcome.c_str() + (outcome.rfind('\n') == std::string::npos ? 0 : outcome.rfind('\n') + 1)), 20)
+  EXPECT_GT(std::atoi(outcome.c_str() +
+                      (outcome.rfind('\n') == std::string::npos ? 0 : outcome.rfind('\n') + 1)),
+            20)
       << outcome;
 }

@@ -38,7 +38,8 @@ std::string FirstBytes(const fs::path& file, size_t n) {
 void Fill(TBitmap& b) {
   b.SetSize(5, 3);
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) b.ScanLine(y)[x] = uint32_t(0x00102030u * (x + 1) + 0x00010101u * y * 7);
+    for (int x = 0; x < 5; ++x)
+      b.ScanLine(y)[x] = uint32_t(0x00102030u * (x + 1) + 0x00010101u * y * 7);
 }
 
 TEST(SavePicture, TheNamePicksTheKindAndThePixelsComeBack) {
@@ -47,7 +48,7 @@ TEST(SavePicture, TheNamePicksTheKindAndThePixelsComeBack) {
     std::string magic;
   };
   const Case cases[] = {{"a.png", "\x89PNG"}, {"b.PNG", "\x89PNG"}, {"c.bmp", "BM"},
-                        {"d.png.bmp", "BM"}, {"e", "BM"}, {"f.pn", "BM"}};
+                        {"d.png.bmp", "BM"},  {"e", "BM"},          {"f.pn", "BM"}};
   TempDir dir;
   TBitmap b;
   Fill(b);

@@ -57,7 +57,7 @@ inline std::string TypeName(const std::exception& e) {
 }
 
 struct Report {
-  long long event;  // events delivered when it was reported
+  long long event;   // events delivered when it was reported
   std::string kind;  // the documented class, or the dynamic type of an undocumented one
   std::string message;
 };
@@ -120,7 +120,8 @@ struct DialogAnswer {
 class DialogAnswerer : public QObject {
  public:
   // choose(isSave) decides the answer.
-  explicit DialogAnswerer(std::function<DialogAnswer(bool isSave)> choose) : FChoose(std::move(choose)) {
+  explicit DialogAnswerer(std::function<DialogAnswer(bool isSave)> choose)
+      : FChoose(std::move(choose)) {
     qApp->installEventFilter(this);
   }
   ~DialogAnswerer() override { qApp->removeEventFilter(this); }
@@ -143,8 +144,9 @@ class DialogAnswerer : public QObject {
         }
         const QString path = QString::fromStdString(answer.path);
         guard->selectFile(path);
-        if (auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(path);
-        static_cast<QDialog*>(guard.data())->accept();  // QFileDialog's accept checks the name
+        if (auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          edit->setText(path);
+        static_cast<QDialog*>(guard.data())->accept();     // QFileDialog's accept checks the name
         if (guard && guard->isVisible()) guard->reject();  // a name it refused: give up
       });
     } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
@@ -180,7 +182,8 @@ class InputDriver {
     FTime += 3;
   }
   // `doubleClickGap`: the next press may count as the second of a double click.
-  void Release(QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers mods, bool doubleClickGap = false) {
+  void Release(QPointF at, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+               bool doubleClickGap = false) {
     FButtons &= ~Qt::MouseButtons(button);
     Deliver(at, button, QEvent::MouseButtonRelease, mods);
     FTime += doubleClickGap ? 2 : 600;
@@ -213,7 +216,9 @@ class InputDriver {
 
   // Where a control's point lies in the form's coordinates.
   QPointF InForm(TControl* c, QPointF p) const { return InForm(c->Widget(), p); }
-  QPointF InForm(QWidget* w, QPointF p) const { return QPointF(w->mapTo(FForm->Widget(), QPoint(0, 0))) + p; }
+  QPointF InForm(QWidget* w, QPointF p) const {
+    return QPointF(w->mapTo(FForm->Widget(), QPoint(0, 0))) + p;
+  }
 
   // The position of the last mouse event, in the receiving window's or
   // control's coordinates.
@@ -228,7 +233,8 @@ class InputDriver {
     LastPosition = at;
     Count(type);
   }
-  void SendTo(TControl* c, QPointF at, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+  void SendTo(TControl* c, QPointF at, QEvent::Type type, Qt::MouseButton button,
+              Qt::KeyboardModifiers mods) {
     QWidget* w = c->Widget();
     const QPointF global = QPointF(w->mapToGlobal(QPoint(0, 0))) + at;
     QMouseEvent e(type, at, at, global, button, FDirectButtons, mods);
@@ -254,10 +260,11 @@ class InputDriver {
 // pass size hints on; over a soak that line would bury the figures.
 inline void SilenceSizeHintNotes() {
   static QtMessageHandler previous = nullptr;
-  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
-    if (previous) previous(type, context, text);
-  });
+  previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains(QLatin1String("does not support propagateSizeHints"))) return;
+        if (previous) previous(type, context, text);
+      });
 }
 
 // --- The window -------------------------------------------------------------------

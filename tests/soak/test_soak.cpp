@@ -50,9 +50,11 @@ class PictureFiles {
     // PNG under a .bmp name.
     QImage colours(37, 23, QImage::Format_RGB888);
     for (int y = 0; y < colours.height(); ++y)
-      for (int x = 0; x < colours.width(); ++x) colours.setPixel(x, y, qRgb(x * 7, y * 11, (x ^ y) * 5));
+      for (int x = 0; x < colours.width(); ++x)
+        colours.setPixel(x, y, qRgb(x * 7, y * 11, (x ^ y) * 5));
     colours.save(QString::fromStdString(File("rgb24.bmp")), "BMP");
-    colours.convertToFormat(QImage::Format_Indexed8).save(QString::fromStdString(File("indexed.bmp")), "BMP");
+    colours.convertToFormat(QImage::Format_Indexed8)
+        .save(QString::fromStdString(File("indexed.bmp")), "BMP");
     colours.save(QString::fromStdString(File("png-inside.bmp")), "PNG");
     // Files that hold no usable picture.
     WriteBytes(File("empty.bmp"), {});
@@ -80,7 +82,8 @@ class PictureFiles {
   static void WritePattern(const std::string& path, int width, int height) {
     TBitmap b(width, height);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) b.ScanLine(y)[x] = uint32_t((x * 4 & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | 0x40);
+      for (int x = 0; x < width; ++x)
+        b.ScanLine(y)[x] = uint32_t((x * 4 & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | 0x40);
     b.SaveToFile(path);
   }
   static void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
@@ -89,7 +92,8 @@ class PictureFiles {
   }
   static std::vector<char> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<char>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   }
   // A 32-bit bitmap header claiming width x height pixels, with no pixels.
   static std::vector<char> HugeHeader(int32_t width, int32_t height) {
@@ -142,10 +146,10 @@ class SeededUser {
       if (pick < 80) return {true, Files.MissingFolder};
       return {false, {}};
     }
-    static const char* const kOpen[] = {"small.bmp", "small.bmp", "tiny.bmp", "wide.bmp", "rgb24.bmp",
-                                        "indexed.bmp", "png-inside.bmp", "empty.bmp", "garbage.bmp",
-                                        "truncated.bmp", "huge-header.bmp", "wide-header.bmp", "thin.bmp",
-                                        "tall.bmp"};
+    static const char* const kOpen[] = {
+        "small.bmp",       "small.bmp",       "tiny.bmp",  "wide.bmp",    "rgb24.bmp",
+        "indexed.bmp",     "png-inside.bmp",  "empty.bmp", "garbage.bmp", "truncated.bmp",
+        "huge-header.bmp", "wide-header.bmp", "thin.bmp",  "tall.bmp"};
     if (pick < 10) return {false, {}};
     if (pick < 18 && fs::exists(Files.Saved)) {
       // The drawing, saved earlier, as it is now: a copy of its own, since
@@ -170,7 +174,8 @@ class SeededUser {
   bool Chance(int percent) { return Uniform(0, 99) < percent; }
   // Magnitudes spread evenly over the decades up to `limit`.
   double Far(double limit) {
-    const double m = std::pow(10.0, std::uniform_real_distribution<double>(3.0, std::log10(limit))(Rng));
+    const double m =
+        std::pow(10.0, std::uniform_real_distribution<double>(3.0, std::log10(limit))(Rng));
     return Chance(50) ? -m : m;
   }
   Qt::KeyboardModifiers Mods() {
@@ -195,9 +200,12 @@ class SeededUser {
       return hot + QPointF(Uniform(-6, 6), Uniform(-6, 6));
     }
     if (pick < 85) return QPointF(Uniform(-60, 660), Uniform(-60, 560));
-    if (pick < 95) return QPointF(Chance(50) ? Far(1e7) : Uniform(0, 600), Chance(50) ? Far(1e7) : Uniform(0, 500));
+    if (pick < 95)
+      return QPointF(Chance(50) ? Far(1e7) : Uniform(0, 600),
+                     Chance(50) ? Far(1e7) : Uniform(0, 500));
     // Fractional positions, as a scaled screen reports them.
-    return QPointF(Uniform(-20, 620) + Uniform(1, 99) / 100.0, Uniform(-20, 520) + Uniform(1, 99) / 100.0);
+    return QPointF(Uniform(-20, 620) + Uniform(1, 99) / 100.0,
+                   Uniform(-20, 520) + Uniform(1, 99) / 100.0);
   }
   // Corners of the clip rectangle (the picture tool's handles), the
   // polygon's points, the current shape's start.
@@ -217,14 +225,33 @@ class SeededUser {
   }
   // Any 32-bit coordinate, the edges of the checked ranges most of all.
   double Extreme() {
-    static const double kEdges[] = {INT_MIN, INT_MIN + 1.0, INT_MIN + 9.0, -1073741824.0, -65536, -32769, -32768,
-                                    -32767, -16384, -1, 0, 1, 16383, 32767, 32768, 32769, 65535,
-                                    1073741824.0, INT_MAX - 5.0, INT_MAX - 4.0, INT_MAX};
+    static const double kEdges[] = {INT_MIN,
+                                    INT_MIN + 1.0,
+                                    INT_MIN + 9.0,
+                                    -1073741824.0,
+                                    -65536,
+                                    -32769,
+                                    -32768,
+                                    -32767,
+                                    -16384,
+                                    -1,
+                                    0,
+                                    1,
+                                    16383,
+                                    32767,
+                                    32768,
+                                    32769,
+                                    65535,
+                                    1073741824.0,
+                                    INT_MAX - 5.0,
+                                    INT_MAX - 4.0,
+                                    INT_MAX};
     if (Chance(70)) return kEdges[Uniform(0, int(std::size(kEdges)) - 1)];
     return std::floor(Far(2.0e9));
   }
   QPointF ExtremePoint() {
-    return QPointF(Chance(70) ? Extreme() : Uniform(0, 600), Chance(70) ? Extreme() : Uniform(0, 500));
+    return QPointF(Chance(70) ? Extreme() : Uniform(0, 600),
+                   Chance(70) ? Extreme() : Uniform(0, 500));
   }
 
   void Log(const char* what, QPointF p = {}) {
@@ -272,7 +299,8 @@ class SeededUser {
       if (i % 8 == 7) ExerciserWindow::Settle();  // paints catch up now and then, as on a screen
     }
     if (!direct && Chance(2)) return;  // the button stays down until a stray release
-    if (Chance(15)) p = Chance(50) ? AreaPoint() : direct ? ExtremePoint() : QPointF(Far(1e7), Far(1e7));
+    if (Chance(15))
+      p = Chance(50) ? AreaPoint() : direct ? ExtremePoint() : QPointF(Far(1e7), Far(1e7));
     if (direct) {
       In.DirectRelease(area, p, button, mods);
     } else {
@@ -301,7 +329,9 @@ class SeededUser {
       if ((In.HeldButtons() & b) && Chance(50)) In.LoseRelease(b);
     const int moves = Uniform(1, 20);
     for (int i = 0; i < moves; ++i) {
-      Last = In.InForm(F->PaintBox1, Chance(50) ? AreaPoint() : HotPoint() + QPointF(Uniform(-8, 8), Uniform(-8, 8)));
+      Last = In.InForm(F->PaintBox1, Chance(50)
+                                         ? AreaPoint()
+                                         : HotPoint() + QPointF(Uniform(-8, 8), Uniform(-8, 8)));
       In.Move(Last, Mods());
     }
     // The last move is on the area, so the area hears of it.
@@ -324,7 +354,8 @@ class SeededUser {
     ++NoButtonChecks;
     if (dragging && DragsWithNoButton.size() < 10)
       DragsWithNoButton.push_back("after " + std::to_string(In.Events) + " events: tool " +
-                                  std::to_string(c.CurrentTool) + " in state " + std::to_string(c.ToolState));
+                                  std::to_string(c.CurrentTool) + " in state " +
+                                  std::to_string(c.ToolState));
   }
 
   // Two or three presses within the double-click time, a few pixels apart,
@@ -334,9 +365,11 @@ class SeededUser {
     QPointF p;
     if (onBar) {
       const TRect r = F->mainbtn->GetBtnRect(uint8_t(Uniform(0, 9)));
-      p = In.InForm(F->mainbtn, QPointF(Uniform(r.Left, r.Right - 1), Uniform(r.Top, r.Bottom - 1)));
+      p = In.InForm(F->mainbtn,
+                    QPointF(Uniform(r.Left, r.Right - 1), Uniform(r.Top, r.Bottom - 1)));
     } else {
-      p = In.InForm(F->PaintBox1, Chance(50) ? QPointF(Uniform(0, 600), Uniform(0, 500)) : HotPoint());
+      p = In.InForm(F->PaintBox1,
+                    Chance(50) ? QPointF(Uniform(0, 600), Uniform(0, 500)) : HotPoint());
     }
     Log("double click", p);
     const Qt::MouseButton button = Chance(90) ? Qt::LeftButton : Button();
@@ -368,7 +401,8 @@ class SeededUser {
     while (pick >= kWeights[n]) pick -= kWeights[n++];
     const TRect r = F->mainbtn->GetBtnRect(uint8_t(n));
     QPointF at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-    if (Chance(30)) at = QPointF(Uniform(r.Left - 3, r.Right + 2), Uniform(r.Top - 3, r.Bottom + 2));
+    if (Chance(30))
+      at = QPointF(Uniform(r.Left - 3, r.Right + 2), Uniform(r.Top - 3, r.Bottom + 2));
     Log("tool button", QPointF(n, 0));
     Last = In.InForm(F->mainbtn, at);
     const Qt::MouseButton button = Chance(90) ? Qt::LeftButton : Button();
@@ -386,8 +420,8 @@ class SeededUser {
     QWidget* target = nullptr;
     QPointF at;
     const int pick = Uniform(0, 13);
-    TUpDown* const upDowns[] = {F->penwidthUD, F->penstyleUD, F->penlevelUD, F->arrowstyleUD,
-                                F->brushlevelUD, F->radiusUD, F->fillstyleUD};
+    TUpDown* const upDowns[] = {F->penwidthUD,   F->penstyleUD, F->penlevelUD, F->arrowstyleUD,
+                                F->brushlevelUD, F->radiusUD,   F->fillstyleUD};
     if (pick < 7) {
       TUpDown* u = upDowns[pick];
       const bool up = Chance(50);
@@ -399,7 +433,8 @@ class SeededUser {
       TCheckBox* box = boxes[pick - 7];
       target = box->Widget();
       Control = box->Name;
-      at = Chance(85) ? QPointF(6, box->Height() / 2) : QPointF(Uniform(0, box->Width() - 1), Uniform(0, box->Height() - 1));
+      at = Chance(85) ? QPointF(6, box->Height() / 2)
+                      : QPointF(Uniform(0, box->Width() - 1), Uniform(0, box->Height() - 1));
     } else if (pick < 12) {
       TRadioGroup* group = pick == 10 ? F->stretchgroup : F->fillpatgroup;
       const int item = Uniform(0, 1);
@@ -457,11 +492,19 @@ class SeededUser {
       Qt::KeyboardModifiers mods;
     };
     static const Stroke kStrokes[] = {
-        {Qt::Key_P, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier},
-        {Qt::Key_P, Qt::NoModifier},      {Qt::Key_P, Qt::ShiftModifier},   {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier}, {Qt::Key_Escape, Qt::NoModifier},
-        {Qt::Key_Space, Qt::NoModifier},  {Qt::Key_Up, Qt::NoModifier},     {Qt::Key_Down, Qt::NoModifier},
-        {Qt::Key_Tab, Qt::NoModifier},    {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_P, Qt::ControlModifier},
+        {Qt::Key_P, Qt::NoModifier},
+        {Qt::Key_P, Qt::ShiftModifier},
+        {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_Escape, Qt::NoModifier},
+        {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_Tab, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier},
     };
     const Stroke& s = kStrokes[Uniform(0, int(std::size(kStrokes)) - 1)];
     Log("key", QPointF(s.key, int(s.mods)));
@@ -484,11 +527,13 @@ class NearAreaReports {
  public:
   void Record(const std::exception& e, const TToolController& c, const InputDriver& input) {
     const auto near = [](double v) { return v > -1000 && v < 1600; };
-    const double points[] = {double(c.MouseX), double(c.MouseY), double(c.StartX), double(c.StartY),
-                             double(c.EndX), double(c.EndY), double(c.ArcFromX), double(c.ArcFromY),
-                             double(c.ArcToX), double(c.ArcToY), double(c.GuideX), double(c.GuideY),
-                             double(c.ClipArea.Left), double(c.ClipArea.Top), double(c.ClipArea.Right),
-                             double(c.ClipArea.Bottom), input.LastPosition.x(), input.LastPosition.y()};
+    const double points[] = {
+        double(c.MouseX),          double(c.MouseY),       double(c.StartX),
+        double(c.StartY),          double(c.EndX),         double(c.EndY),
+        double(c.ArcFromX),        double(c.ArcFromY),     double(c.ArcToX),
+        double(c.ArcToY),          double(c.GuideX),       double(c.GuideY),
+        double(c.ClipArea.Left),   double(c.ClipArea.Top), double(c.ClipArea.Right),
+        double(c.ClipArea.Bottom), input.LastPosition.x(), input.LastPosition.y()};
     if (!std::all_of(std::begin(points), std::end(points), near)) return;
     for (const TPoint& p : c.PolyPoints)
       if (!near(p.X) || !near(p.Y)) return;
@@ -498,17 +543,22 @@ class NearAreaReports {
     if (FSamples[kind].size() >= 3) return;
     char line[512];
     std::snprintf(line, sizeof line,
-                  "after %lld events, tool %d state %d mouse (%d,%d) start (%d,%d) end (%d,%d) clip (%d,%d,%d,%d)%s "
+                  "after %lld events, tool %d state %d mouse (%d,%d) start (%d,%d) end (%d,%d) "
+                  "clip (%d,%d,%d,%d)%s "
                   "pen width %d picture %dx%d: %s",
-                  input.Events, c.CurrentTool, c.ToolState, c.MouseX, c.MouseY, c.StartX, c.StartY, c.EndX, c.EndY,
-                  c.ClipArea.Left, c.ClipArea.Top, c.ClipArea.Right, c.ClipArea.Bottom, c.ClipActive ? " active" : "",
-                  c.CurPenWidth, c.Picture ? c.Picture->Width() : 0, c.Picture ? c.Picture->Height() : 0, e.what());
+                  input.Events, c.CurrentTool, c.ToolState, c.MouseX, c.MouseY, c.StartX, c.StartY,
+                  c.EndX, c.EndY, c.ClipArea.Left, c.ClipArea.Top, c.ClipArea.Right,
+                  c.ClipArea.Bottom, c.ClipActive ? " active" : "", c.CurPenWidth,
+                  c.Picture ? c.Picture->Width() : 0, c.Picture ? c.Picture->Height() : 0,
+                  e.what());
     FSamples[kind].push_back(line);
   }
   void Print() const {
     for (const auto& [kind, count] : FByKind) {
-      std::printf("[soak]   reported with every point near the area: %s %lld\n", kind.c_str(), count);
-      for (const std::string& line : FSamples.at(kind)) std::printf("[soak]     %s\n", line.c_str());
+      std::printf("[soak]   reported with every point near the area: %s %lld\n", kind.c_str(),
+                  count);
+      for (const std::string& line : FSamples.at(kind))
+        std::printf("[soak]     %s\n", line.c_str());
     }
   }
 
@@ -526,10 +576,12 @@ struct InvariantCheck {
     ++checks;
     const TToolController& c = form->Controller;
     const auto fail = [&](const std::string& what) {
-      if (failures.size() < 20) failures.push_back("after " + std::to_string(event) + " events: " + what);
+      if (failures.size() < 20)
+        failures.push_back("after " + std::to_string(event) + " events: " + what);
     };
     const auto topBytes = [&](const char* name, const TBitmap* b) {
-      if (b && NonZeroTopBytes(*b)) fail(std::string(name) + " has pixels with a non-zero top byte");
+      if (b && NonZeroTopBytes(*b))
+        fail(std::string(name) + " has pixels with a non-zero top byte");
     };
     topBytes("WorkSurface", c.WorkSurface.get());
     topBytes("DisplaySurface", c.DisplaySurface.get());
@@ -538,22 +590,26 @@ struct InvariantCheck {
     topBytes("FillPreview", form->FillPreview.get());
     topBytes("the drawing area's screen", &form->PaintBox1->ScreenImage());
     const TRect clip = c.WorkSurface->ClipRect();
-    if (clip.Left < 0 || clip.Top < 0 || clip.Right > 601 || clip.Bottom > 501 || clip.Left >= clip.Right ||
-        clip.Top >= clip.Bottom)
+    if (clip.Left < 0 || clip.Top < 0 || clip.Right > 601 || clip.Bottom > 501 ||
+        clip.Left >= clip.Right || clip.Top >= clip.Bottom)
       fail("WorkSurface's clip rectangle is empty or leaves the bitmap");
     // Every control's value is the setting it stands for.
     if (c.CurPenWidth != form->penwidthUD->Position()) fail("CurPenWidth differs from penwidthUD");
     if (c.CurPenStyle != form->penstyleUD->Position()) fail("CurPenStyle differs from penstyleUD");
     if (c.CurPenLevel != form->penlevelUD->Position()) fail("CurPenLevel differs from penlevelUD");
-    if (c.CurBrushLevel != form->brushlevelUD->Position()) fail("CurBrushLevel differs from brushlevelUD");
+    if (c.CurBrushLevel != form->brushlevelUD->Position())
+      fail("CurBrushLevel differs from brushlevelUD");
     if (c.CurRectRadius != form->radiusUD->Position()) fail("CurRectRadius differs from radiusUD");
-    if (c.CurFillStyle != form->fillstyleUD->Position()) fail("CurFillStyle differs from fillstyleUD");
+    if (c.CurFillStyle != form->fillstyleUD->Position())
+      fail("CurFillStyle differs from fillstyleUD");
     const int arrows = form->arrowstyleUD->Position() | (form->arr1check->Checked() ? 0x40 : 0) |
                        (form->arr2check->Checked() ? 0x80 : 0);
     if (c.CurArrowFlags != arrows) fail("CurArrowFlags differs from the arrow controls");
     if (c.CurBrushOn != form->brushcheck->Checked()) fail("CurBrushOn differs from brushcheck");
-    if (c.CurFillSize != form->fillpatgroup->ItemIndex()) fail("CurFillSize differs from fillpatgroup");
-    if (c.CurPenColor > 0xFFFFFF || c.CurBrushColor > 0xFFFFFF) fail("a colour setting is not an RGB colour");
+    if (c.CurFillSize != form->fillpatgroup->ItemIndex())
+      fail("CurFillSize differs from fillpatgroup");
+    if (c.CurPenColor > 0xFFFFFF || c.CurBrushColor > 0xFFFFFF)
+      fail("a colour setting is not an RGB colour");
   }
 };
 
@@ -590,15 +646,17 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   struct RssReading {
     long long events;
     long kb;
-    long long pictureKb;  // live data, not a leak: the loaded picture, the undo history and the script
+    long long
+        pictureKb;  // live data, not a leak: the loaded picture, the undo history and the script
     long heapKb;
   };
   std::vector<RssReading> rss;
   const auto readRss = [&] {
     const TCorvex* picture = form->Controller.Picture.get();
     const TSession& session = form->Controller.Session;
-    const long long pictureKb = (picture ? (long long)picture->Width() * picture->Height() * 4 / 1024 : 0) +
-                                (long long)(session.HistoryBytes() + session.ScriptText().size()) / 1024;
+    const long long pictureKb =
+        (picture ? (long long)picture->Width() * picture->Height() * 4 / 1024 : 0) +
+        (long long)(session.HistoryBytes() + session.ScriptText().size()) / 1024;
     rss.push_back({input.Events, ResidentKb(), pictureKb, HeapInUseKb()});
   };
   long long actions = 0, nextCheck = 1000, nextRss = rssAt;
@@ -623,14 +681,17 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   ExerciserWindow::Settle();
   invariants.Run(form, input.Events);
   readRss();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   // The figures, to be quoted.
-  std::printf("[soak] seed 0x%llX: %lld events in %lld actions, %.1f s\n", (unsigned long long)seed, input.Events,
-              actions, seconds);
-  std::printf("[soak] events: %lld presses, %lld moves, %lld releases, %lld key strokes; %lld sent straight to the "
-              "drawing area\n",
-              input.Presses, input.Moves, input.Releases, input.Keys, input.Direct);
+  std::printf("[soak] seed 0x%llX: %lld events in %lld actions, %.1f s\n", (unsigned long long)seed,
+              input.Events, actions, seconds);
+  std::printf(
+      "[soak] events: %lld presses, %lld moves, %lld releases, %lld key strokes; %lld sent "
+      "straight to the "
+      "drawing area\n",
+      input.Presses, input.Moves, input.Releases, input.Keys, input.Direct);
   std::printf("[soak] events by selected tool:");
   for (const auto& [tool, n] : eventsByTool)
     std::printf(" %s %lld;", tool < int(Captions.size()) ? Captions[tool] : "none", n);
@@ -638,28 +699,36 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   std::printf("[soak] settings gestures:");
   for (const auto& [name, n] : user.SettingClicks) std::printf(" %s %lld;", name.c_str(), n);
   std::printf("\n");
-  std::printf("[soak] dialogs: %lld open, %lld save, %lld message boxes\n", dialogs.OpenDialogs, dialogs.SaveDialogs,
-              dialogs.MessageBoxes);
+  std::printf("[soak] dialogs: %lld open, %lld save, %lld message boxes\n", dialogs.OpenDialogs,
+              dialogs.SaveDialogs, dialogs.MessageBoxes);
   std::printf("[soak] exceptions reported: %lld\n", tally.Total);
   for (const auto& [kind, count] : tally.ByKind()) {
     std::printf("[soak]   %-16s %lld\n", kind.c_str(), count);
-    for (const std::string& m : tally.Samples().at(kind)) std::printf("[soak]     e.g. \"%s\"\n", m.c_str());
+    for (const std::string& m : tally.Samples().at(kind))
+      std::printf("[soak]     e.g. \"%s\"\n", m.c_str());
   }
   near.Print();
   for (const RssReading& r : rss)
-    std::printf("[soak] VmRSS after %lld events: %ld kB (heap in use %ld kB, picture, history and script %lld kB)\n", r.events,
-                r.kb, r.heapKb, r.pictureKb);
-  std::printf("[soak] invariant checks: %lld, failures: %zu; moves with no button held checked %lld times, found "
-              "dragging %zu times\n",
-              invariants.checks, invariants.failures.size(), user.NoButtonChecks, user.DragsWithNoButton.size());
+    std::printf(
+        "[soak] VmRSS after %lld events: %ld kB (heap in use %ld kB, picture, history and script "
+        "%lld kB)\n",
+        r.events, r.kb, r.heapKb, r.pictureKb);
+  std::printf(
+      "[soak] invariant checks: %lld, failures: %zu; moves with no button held checked %lld times, "
+      "found "
+      "dragging %zu times\n",
+      invariants.checks, invariants.failures.size(), user.NoButtonChecks,
+      user.DragsWithNoButton.size());
   std::fflush(stdout);
 
   EXPECT_GE(input.Events, target);
   for (const Report& r : tally.Undocumented)
-    ADD_FAILURE() << "undocumented exception " << r.kind << " after " << r.event << " events: " << r.message;
+    ADD_FAILURE() << "undocumented exception " << r.kind << " after " << r.event
+                  << " events: " << r.message;
   EXPECT_EQ(dialogs.MessageBoxes, 0) << "reports go to OnException; no message box may open";
   for (const std::string& f : invariants.failures) ADD_FAILURE() << f;
-  for (const std::string& f : user.DragsWithNoButton) ADD_FAILURE() << "a move with no button held dragged: " << f;
+  for (const std::string& f : user.DragsWithNoButton)
+    ADD_FAILURE() << "a move with no button held dragged: " << f;
 
   // No leak: once warmed up, the window holds no more memory at the end
   // than after the first 10,000 events, within 4 MiB. Buffers that keep
@@ -671,16 +740,22 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   // 1.2 MB) and is left out of the comparison, and so are the undo history
   // (bounded by 64 MiB) and the session's script.
   ASSERT_GE(rss.size(), 2u);
-  const long long growth = (rss.back().kb - rss.back().pictureKb) - (rss.front().kb - rss.front().pictureKb);
-  const long long heapGrowth = (rss.back().heapKb - rss.back().pictureKb) - (rss.front().heapKb - rss.front().pictureKb);
-  std::printf("[soak] growth from %lld to %lld events, picture, history and script left out: VmRSS %lld kB, heap in use %lld kB\n",
-              rss.front().events, rss.back().events, growth, heapGrowth);
+  const long long growth =
+      (rss.back().kb - rss.back().pictureKb) - (rss.front().kb - rss.front().pictureKb);
+  const long long heapGrowth =
+      (rss.back().heapKb - rss.back().pictureKb) - (rss.front().heapKb - rss.front().pictureKb);
+  std::printf(
+      "[soak] growth from %lld to %lld events, picture, history and script left out: VmRSS %lld "
+      "kB, heap in use %lld kB\n",
+      rss.front().events, rss.back().events, growth, heapGrowth);
   std::fflush(stdout);
 #if defined(__SANITIZE_ADDRESS__)
-  std::printf("[soak] built with AddressSanitizer: its quarantine keeps freed memory, VmRSS is not compared\n");
+  std::printf(
+      "[soak] built with AddressSanitizer: its quarantine keeps freed memory, VmRSS is not "
+      "compared\n");
 #else
-  EXPECT_LE(growth, 4096) << "VmRSS grew by " << growth << " kB between " << rss.front().events << " and "
-                          << rss.back().events << " events";
+  EXPECT_LE(growth, 4096) << "VmRSS grew by " << growth << " kB between " << rss.front().events
+                          << " and " << rss.back().events << " events";
 #endif
 
   // The session's script, replayed headless on a new empty sheet, gives
@@ -710,7 +785,8 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   // The window still works: "clear" gives the empty sheet on the work
   // surface, the display and the screen.
   const TRect b = form->mainbtn->GetBtnRect(ToolClear);
-  const QPointF clearAt = input.InForm(form->mainbtn, QPointF((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
+  const QPointF clearAt =
+      input.InForm(form->mainbtn, QPointF((b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2));
   input.Move(clearAt, Qt::NoModifier);
   input.Press(clearAt, Qt::LeftButton, Qt::NoModifier);
   input.Release(clearAt, Qt::LeftButton, Qt::NoModifier);

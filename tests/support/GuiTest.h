@@ -37,7 +37,9 @@ inline TApplication& App() {
   if (!Application->Initialized()) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize();
-    Application->OnException = [](TObject*, const std::exception& e) { ReportedExceptions().push_back(e.what()); };
+    Application->OnException = [](TObject*, const std::exception& e) {
+      ReportedExceptions().push_back(e.what());
+    };
   }
   return *Application;
 }
@@ -80,7 +82,8 @@ class TestForm {
   // arguments of its own).
   void Place(TControl* control, int left, int top, int width = -1, int height = -1) {
     control->SetParent(FForm);
-    control->SetBounds(left, top, width < 0 ? control->Width() : width, height < 0 ? control->Height() : height);
+    control->SetBounds(left, top, width < 0 ? control->Width() : width,
+                       height < 0 ? control->Height() : height);
     control->SetVisible(true);
     ProcessEvents();
   }
@@ -127,7 +130,8 @@ inline void ClickWidget(QWidget* widget, QPoint at = QPoint()) {
 // --- Keys -------------------------------------------------------------------
 
 // A key press and release on the control's widget (the form's by default).
-inline void KeyClick(TControl* control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline void KeyClick(TControl* control, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(WidgetOf(control), key, modifiers);
   ProcessEvents();
 }
@@ -168,7 +172,8 @@ inline void AcceptNextFileDialog(const std::string& path) {
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (edit) edit->setText(QString::fromStdString(path));
     dialog.selectFile(QString::fromStdString(path));
-    static_cast<QDialog&>(dialog).accept();  // QFileDialog's accept checks the name, as a click on Open does
+    static_cast<QDialog&>(dialog)
+        .accept();  // QFileDialog's accept checks the name, as a click on Open does
   });
 }
 // The next file dialog is cancelled.

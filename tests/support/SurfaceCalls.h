@@ -87,12 +87,11 @@ class ByteSource : public Source {
   int32_t Coord(int32_t extent) override {
     static constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     static constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    static constexpr int32_t kEdges16[] = {-32769, -32768, -32767, -16385, -16384,
-                                           -1,     0,      1,      16383,  16384,
-                                           32766,  32767,  32768,  65535,  65536};
-    static constexpr int32_t kEdges32[] = {
-        kMin,    kMin + 1, kMin / 2, -(1 << 30) - 1, -65537,        65537,
-        1 << 30, kMax / 2, kMax - 1, kMax,           kMax / 2 + 1, kMin / 2 - 1};
+    static constexpr int32_t kEdges16[] = {-32769, -32768, -32767, -16385, -16384, -1,    0,    1,
+                                           16383,  16384,  32766,  32767,  32768,  65535, 65536};
+    static constexpr int32_t kEdges32[] = {kMin,     kMin + 1, kMin / 2,     -(1 << 30) - 1,
+                                           -65537,   65537,    1 << 30,      kMax / 2,
+                                           kMax - 1, kMax,     kMax / 2 + 1, kMin / 2 - 1};
     switch (Byte() % 8) {
       case 0:
       case 1: {  // near the near or the far edge
@@ -114,9 +113,24 @@ class ByteSource : public Source {
 
   // Small values, byte edges, or anything.
   int AnyInt() override {
-    static constexpr int32_t kEdges[] = {-1,  0,   1,   2,   3,   4,   15,
-                                         16,  19,  20,  31,  32,  33,  127,
-                                         128, 255, 256, std::numeric_limits<int32_t>::min(),
+    static constexpr int32_t kEdges[] = {-1,
+                                         0,
+                                         1,
+                                         2,
+                                         3,
+                                         4,
+                                         15,
+                                         16,
+                                         19,
+                                         20,
+                                         31,
+                                         32,
+                                         33,
+                                         127,
+                                         128,
+                                         255,
+                                         256,
+                                         std::numeric_limits<int32_t>::min(),
                                          std::numeric_limits<int32_t>::max()};
     switch (Byte() % 4) {
       case 0: return Byte();
@@ -128,9 +142,16 @@ class ByteSource : public Source {
 
   // Mostly small, sometimes at the limits.
   int32_t Size() override {
-    static constexpr int32_t kSizes[] = {-1,    0,     1,     2,
-                                         3,     32766, 32767, 32768,
-                                         65536, std::numeric_limits<int32_t>::min(),
+    static constexpr int32_t kSizes[] = {-1,
+                                         0,
+                                         1,
+                                         2,
+                                         3,
+                                         32766,
+                                         32767,
+                                         32768,
+                                         65536,
+                                         std::numeric_limits<int32_t>::min(),
                                          std::numeric_limits<int32_t>::max()};
     switch (Byte() % 4) {
       case 0:
@@ -301,7 +322,9 @@ inline TCorvex& Target(Scene& s, const Call& c) { return c.onSource ? s.source :
 inline TCorvex& Other(Scene& s, const Call& c) { return c.onSource ? s.drawing : s.source; }
 inline int32_t I(const Call& c, size_t i) { return int32_t(c.args[i]); }
 inline uint32_t U(const Call& c, size_t i) { return uint32_t(c.args[i]); }
-inline TRect R(const Call& c, size_t i) { return TRect{I(c, i), I(c, i + 1), I(c, i + 2), I(c, i + 3)}; }
+inline TRect R(const Call& c, size_t i) {
+  return TRect{I(c, i), I(c, i + 1), I(c, i + 2), I(c, i + 3)};
+}
 
 inline std::string Print(const Call& c) {
   std::string out;
@@ -389,22 +412,22 @@ inline std::string Unchanged(const TBitmap& s, const std::vector<uint32_t>& befo
 // A setter that takes one value from AnyInt.
 #define CORVEX_INT_SETTER(Name)                                                  \
   CallType {                                                                     \
-    #Name, Kind::Setter, false, false, [](Decoder& d) { d.Put({d.In.AnyInt()}); }, \
+#Name, Kind::Setter, false, false, [](Decoder& d) { d.Put({d.In.AnyInt()}); }, \
         [](Scene& s, const Call& c) {                                            \
           Target(s, c).Name(I(c, 0));                                            \
           return std::string();                                                  \
         },                                                                       \
-        "{t}." #Name "({0});"                                                    \
+        "{t}." #Name "({0});" \
   }
 // A colour setter.
-#define CORVEX_COLOR_SETTER(Name)                                               \
-  CallType {                                                                    \
-    #Name, Kind::Setter, false, false, [](Decoder& d) { d.Put({d.In.U32()}); }, \
+#define CORVEX_COLOR_SETTER(Name)                                             \
+  CallType {                                                                  \
+#Name, Kind::Setter, false, false, [](Decoder& d) { d.Put({d.In.U32()}); }, \
         [](Scene& s, const Call& c) {                                           \
           Target(s, c).Name(U(c, 0));                                           \
           return std::string();                                                 \
         },                                                                      \
-        "{t}." #Name "({0}u);"                                                  \
+        "{t}." #Name "({0}u);" \
   }
 
 // The calls on the surface, in the order the fuzzer numbers them.
@@ -674,7 +697,8 @@ inline const CallType kCanvasCalls[] = {
        canvas.Brush.Style = c.args[3] ? TBrushStyle::bsClear : TBrushStyle::bsSolid;
        return std::string();
      },
-     "{t}.Canvas().Pen.Color = {0}u, {t}.Canvas().Pen.Width = {1}, {t}.Canvas().Brush.Color = {2}u, "
+     "{t}.Canvas().Pen.Color = {0}u, {t}.Canvas().Pen.Width = {1}, {t}.Canvas().Brush.Color = "
+     "{2}u, "
      "{t}.Canvas().Brush.Style = TBrushStyle({3});"},
     {"canvas FillRect", Kind::Raw, false, false,
      [](Decoder& d) {
@@ -760,7 +784,8 @@ inline const CallType kCanvasCalls[] = {
        t.Canvas().SetPixel(x, y, U(c, 2));
        // Outside the bitmap the canvas answers CLR_INVALID ($FFFFFFFF).
        const bool inside = x >= 0 && y >= 0 && x < t.Width() && y < t.Height();
-       if (inside && t.Canvas().GetPixel(x, y) >> 24) return std::string("GetPixel read a top byte");
+       if (inside && t.Canvas().GetPixel(x, y) >> 24)
+         return std::string("GetPixel read a top byte");
        return std::string();
      },
      "{t}.Canvas().SetPixel({0}, {1}, {2}u), {t}.Canvas().GetPixel({0}, {1});"},
@@ -768,7 +793,10 @@ inline const CallType kCanvasCalls[] = {
 
 // Not a call of the surface: noise of every colour and level over the
 // whole store (FillNoise), for the seeded tests to start from.
-inline const CallType kNoise = {"FillNoise", Kind::Raw, false, false,
+inline const CallType kNoise = {"FillNoise",
+                                Kind::Raw,
+                                false,
+                                false,
                                 [](Decoder& d) { d.Put({d.In.U32()}); },
                                 [](Scene& s, const Call& c) {
                                   FillNoise(Target(s, c), U(c, 0));

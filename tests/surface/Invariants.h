@@ -61,7 +61,8 @@ inline void CheckInvariants(std::initializer_list<const char*> drawingCalls) {
           ASSERT_TRUE(x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom)
               << "outside the clip " << where();
           if (type.reportsChange) {
-            ASSERT_TRUE(x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom)
+            ASSERT_TRUE(x >= changed.Left && x < changed.Right && y >= changed.Top &&
+                        y < changed.Bottom)
                 << "outside ChangedRect " << changed.Left << "," << changed.Top << ","
                 << changed.Right << "," << changed.Bottom << " " << where();
           }

@@ -19,7 +19,8 @@ using Triangle = std::vector<TPoint>;
 TEST(GetArrowSize, FollowsThePenWidthAndTheArrowStyle) {
   TCorvex s;
   // Width 1: HalfWidth = s + 3, Length = (HalfWidth + 1) / factor[h].
-  const float lengths[4][4] = {{1.6f, 4, 8, 16}, {2.0f, 5, 10, 20}, {2.4f, 6, 12, 24}, {2.8f, 7, 14, 28}};
+  const float lengths[4][4] = {
+      {1.6f, 4, 8, 16}, {2.0f, 5, 10, 20}, {2.4f, 6, 12, 24}, {2.8f, 7, 14, 28}};
   for (int size = 0; size < 4; ++size)
     for (int shape = 0; shape < 4; ++shape) {
       s.ArrowFlags = uint8_t(ArrowEnd | shape << 2 | size);
@@ -34,8 +35,11 @@ TEST(GetArrowSize, FollowsThePenWidthAndTheArrowStyle) {
     uint8_t flags;
     float halfWidth, length;
   };
-  for (const Case& c : std::vector<Case>{{2, 0x04, 4, 5}, {3, 0x04, 4, 5}, {4, 0x05, 8, 9},
-                                         {5, 0x00, 5, 2.4f}, {32, 0x0F, 70, 284}}) {
+  for (const Case& c : std::vector<Case>{{2, 0x04, 4, 5},
+                                         {3, 0x04, 4, 5},
+                                         {4, 0x05, 8, 9},
+                                         {5, 0x00, 5, 2.4f},
+                                         {32, 0x0F, 70, 284}}) {
     s.SetPenWidth(c.width);
     s.ArrowFlags = c.flags;
     float length = 0, halfWidth = 0;
@@ -52,8 +56,8 @@ TEST(ArrowFit, BothThresholdsAreStrict) {
     int length;
     bool begin, end;
   };
-  for (const Case& c : std::vector<Case>{{6, false, false}, {7, false, true}, {11, false, true},
-                                         {12, true, true}}) {
+  for (const Case& c : std::vector<Case>{
+           {6, false, false}, {7, false, true}, {11, false, true}, {12, true, true}}) {
     TCorvex s;
     s.ArrowFlags = ArrowBegin | ArrowEnd | 0x05;
     const LineHeads heads = PrepareLineHeads(s, float(c.length), 0);
@@ -110,7 +114,13 @@ TEST(LineHeads, AreFilledAfterTheShortenedBodyAndWidenTheChangedRect) {
     TRect changed;
   };
   const std::vector<Case> cases = {
-      {0x84, 20, 0, 16, {}, {{20, 0}, {16, -2}, {16, 3}}, Rect(0, 0, 26, 6)},  // (-6, -6, 26, 6) clipped
+      {0x84,
+       20,
+       0,
+       16,
+       {},
+       {{20, 0}, {16, -2}, {16, 3}},
+       Rect(0, 0, 26, 6)},  // (-6, -6, 26, 6) clipped
       {0x44, 20, 4, 20, {{0, 0}, {4, -2}, {4, 3}}, {}, Rect(0, 0, 26, 6)},
       {0xC4, 9, 4, 5, {{0, 0}, {4, -2}, {4, 3}}, {{9, 0}, {5, -2}, {5, 3}}, Rect(0, 0, 15, 6)},
       {0xC4, 8, 0, 4, {}, {{8, 0}, {4, -2}, {4, 3}}, Rect(0, 0, 14, 6)},

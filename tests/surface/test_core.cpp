@@ -106,14 +106,15 @@ TEST_P(LevelRule, WritesOnlyOverEqualOrHigherLevels) {
     EXPECT_EQ(At(*s, 1, 1), expected) << (kind == 0 ? "HSpan" : "VSpan");
   }
 }
-INSTANTIATE_TEST_SUITE_P(Cases, LevelRule,
-                         testing::Values(LevelCase{0x000000, 0x123401, 0x000000},  // level 0 survives 1
-                                         LevelCase{0xFFFFFF, 0x123401, 0x123401},  // level 3 takes 1
-                                         LevelCase{0x555501, 0x123401, 0x123401},  // equal levels
-                                         LevelCase{0x555502, 0x123403, 0x555502},
-                                         LevelCase{0x555502, 0x123400, 0x123400},
-                                         // the top byte of a colour never reaches a pixel
-                                         LevelCase{0xFFFFFF, 0xAB123400, 0x123400}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelRule,
+    testing::Values(LevelCase{0x000000, 0x123401, 0x000000},  // level 0 survives 1
+                    LevelCase{0xFFFFFF, 0x123401, 0x123401},  // level 3 takes 1
+                    LevelCase{0x555501, 0x123401, 0x123401},  // equal levels
+                    LevelCase{0x555502, 0x123403, 0x555502},
+                    LevelCase{0x555502, 0x123400, 0x123400},
+                    // the top byte of a colour never reaches a pixel
+                    LevelCase{0xFFFFFF, 0xAB123400, 0x123400}));
 
 TEST(SetChangedRect, GrowsByTheMarginAndIntersectsTheClip) {
   TCorvex s;

@@ -73,19 +73,19 @@ TEST(EllipseOutline, VisitsEveryPlaceOnceInAWholeTurn) {
   s->Ellipse(10, 10, 30, 20);
   EXPECT_EQ(InkPixels(*s).size(), 44u);
   EXPECT_EQ(Window(*s, 9, 9, 22, 12), Rows({
-                                           "......................",
-                                           "........XXXXXXX.......",
-                                           ".....XXX.......XXX....",
-                                           "...XX.............XX..",
-                                           "..X.................X.",
-                                           ".X...................X",
-                                           ".X...................X",
-                                           ".X...................X",
-                                           "..X.................X.",
-                                           "...XX.............XX..",
-                                           ".....XXX.......XXX....",
-                                           "........XXXXXXX.......",
-                                       }));
+                                          "......................",
+                                          "........XXXXXXX.......",
+                                          ".....XXX.......XXX....",
+                                          "...XX.............XX..",
+                                          "..X.................X.",
+                                          ".X...................X",
+                                          ".X...................X",
+                                          ".X...................X",
+                                          "..X.................X.",
+                                          "...XX.............XX..",
+                                          ".....XXX.......XXX....",
+                                          "........XXXXXXX.......",
+                                      }));
 }
 
 // With the pattern $FF00 at width 1 the pen is down for steps 0-7, 16-23 and
@@ -97,19 +97,19 @@ TEST(EllipseOutline, StartsTowardTheFirstCornerAndRunsCounterClockwise) {
   s->SetPenStyle(11);
   s->Ellipse(10, 10, 30, 20);
   EXPECT_EQ(Window(*s, 9, 9, 22, 12), Rows({
-                                           "......................",
-                                           "..........XXXXX.......",
-                                           ".....X.........XXX....",
-                                           "...XX.................",
-                                           "..X...................",
-                                           ".X....................",
-                                           ".X....................",
-                                           ".X....................",
-                                           "..X...................",
-                                           "..................X...",
-                                           "...............XXX....",
-                                           "...........XXXX.......",
-                                       }));
+                                          "......................",
+                                          "..........XXXXX.......",
+                                          ".....X.........XXX....",
+                                          "...XX.................",
+                                          "..X...................",
+                                          ".X....................",
+                                          ".X....................",
+                                          ".X....................",
+                                          "..X...................",
+                                          "..................X...",
+                                          "...............XXX....",
+                                          "...........XXXX.......",
+                                      }));
   // The first three stamps are the rest of the top region.
   auto arc = MakeSurface(40, 32);
   arc->Arc(10, 10, 30, 20, 10, 10, 10, 14);
@@ -184,16 +184,15 @@ TEST(EllipseBox, DegenerateBoxesDrawNothing) {
     TRect changedWithoutBrush;
   };
   const Case cases[] = {
-      {10, 10, 11, 30, {8, 8, 13, 32}},  // one pixel wide
-      {10, 10, 30, 11, {8, 8, 32, 13}},  // one pixel high
-      {10, 10, 10, 10, {8, 8, 12, 12}},
-      {0, 0, 2002, 20, {0, 0, 40, 22}},  // rx 1001
-      {0, 0, 20, 2003, {0, 0, 22, 40}},  // ry 1001
+      {10, 10, 11, 30, {8, 8, 13, 32}},                                    // one pixel wide
+      {10, 10, 30, 11, {8, 8, 32, 13}},                                    // one pixel high
+      {10, 10, 10, 10, {8, 8, 12, 12}}, {0, 0, 2002, 20, {0, 0, 40, 22}},  // rx 1001
+      {0, 0, 20, 2003, {0, 0, 22, 40}},                                    // ry 1001
   };
   for (const Case& c : cases) {
     for (bool brush : {true, false}) {
-      SCOPED_TRACE(testing::Message() << "box " << c.x1 << "," << c.y1 << "-" << c.x2 << ","
-                                      << c.y2 << " brush " << brush);
+      SCOPED_TRACE(testing::Message() << "box " << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2
+                                      << " brush " << brush);
       auto s = MakeSurface(40, 40);
       s->BrushEnabled = brush;
       s->SetChangedRect(1, 1, 1, 1, 0);
@@ -237,13 +236,37 @@ TEST(Arc, StampsFromTheStartUpToTheEnd) {
   };
   const Case cases[] = {
       // From the top point leftward and down to the left point, not stamped.
-      {"upper-left quarter", 0, 0, 200, 100, 100, 0, 0, 50, 111, {100, 0}, {0, 49}, {0, 50},
+      {"upper-left quarter",
+       0,
+       0,
+       200,
+       100,
+       100,
+       0,
+       0,
+       50,
+       111,
+       {100, 0},
+       {0, 49},
+       {0, 50},
        {0, 0, 100, 49}},
       // The end projects to the x offset trunc(-10 + 0.5) = -9 = -X0, the first
       // place of the left region after normalisation: the arc stops at (2, 2).
       {"small quarter", 0, 0, 20, 10, 10, 0, 0, 5, 9, {10, 0}, {2, 2}, {1, 3}, {2, 0, 10, 2}},
       // A start on the centre means the rightmost point; the walk goes up first.
-      {"from the centre", 0, 0, 200, 100, 100, 50, 0, 50, 222, {200, 50}, {0, 49}, {0, 50},
+      {"from the centre",
+       0,
+       0,
+       200,
+       100,
+       100,
+       50,
+       0,
+       50,
+       222,
+       {200, 50},
+       {0, 49},
+       {0, 50},
        {0, 0, 200, 50}},
   };
   for (const Case& c : cases) {
@@ -287,14 +310,14 @@ TEST(Arc, StartAndEndTheSameWayDrawTheWholeEllipse) {
 TEST(Arc, ThroughTheCentreOfANarrowBox) {
   auto from = MakeSurface(3, 11), to = MakeSurface(3, 11), both = MakeSurface(3, 11);
   from->Arc(0, 0, 2, 10, 1, 5, 1, 0);
-  EXPECT_EQ(Ink(*from), Rows({"...", ".X.", "..X", "..X", "..X", "..X", "...", "...", "...", "...",
-                              "..."}));
+  EXPECT_EQ(Ink(*from),
+            Rows({"...", ".X.", "..X", "..X", "..X", "..X", "...", "...", "...", "...", "..."}));
   to->Arc(0, 0, 2, 10, 1, 0, 1, 5);
-  EXPECT_EQ(Ink(*to), Rows({".X.", ".X.", "X..", "X..", "X..", "X..", "X.X", "X.X", "X.X", ".X.",
-                            ".X."}));
+  EXPECT_EQ(Ink(*to),
+            Rows({".X.", ".X.", "X..", "X..", "X..", "X..", "X.X", "X.X", "X.X", ".X.", ".X."}));
   both->Arc(0, 0, 2, 10, 1, 5, 1, 5);
-  EXPECT_EQ(Ink(*both), Rows({".X.", ".X.", "X.X", "X.X", "X.X", "X.X", "X.X", "X.X", "X.X",
-                              ".X.", ".X."}));
+  EXPECT_EQ(Ink(*both),
+            Rows({".X.", ".X.", "X.X", "X.X", "X.X", "X.X", "X.X", "X.X", "X.X", ".X.", ".X."}));
 }
 
 // (96, 203)-(365, 267): rx 134, ry 32, X0 130, Y0 7. Where the walk changes
@@ -337,8 +360,8 @@ TEST(ArcHeads, TheEndHeadMovesTheEndBackAlongTheWalk) {
   struct Case {
     const char* what;
     uint8_t flags;
-    int x4, y4;              // the arc's end
-    int bodyX4, bodyY4;      // a direction that ends the walk at the moved end
+    int x4, y4;          // the arc's end
+    int bodyX4, bodyY4;  // a direction that ends the walk at the moved end
     std::vector<TPoint> head;
   };
   const Case cases[] = {
@@ -387,7 +410,11 @@ TEST(ArcHeads, HeadsThatUseUpTheArcLeaveASingleStep) {
       {"ends meet", 0x84, 94, {100, 0}, {{{95, 1}, {100, 3}, {100, -2}}}},
       // 9 steps; each head moves its end 5 steps, so the ends cross. The start
       // tip is (100, 1): the offset -50 + 0.5 truncates toward the centre.
-      {"ends cross", 0xC4, 90, {95, 0}, {{{100, 1}, {95, 3}, {95, -2}}, {{91, 1}, {96, 3}, {96, -2}}}},
+      {"ends cross",
+       0xC4,
+       90,
+       {95, 0},
+       {{{100, 1}, {95, 3}, {95, -2}}, {{91, 1}, {96, 3}, {96, -2}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -408,8 +435,9 @@ TEST(Arc, RestartsTheDashPatternOnEveryCall) {
   s->SetPenStyle(4);
   s->Arc(0, 0, 200, 100, 100, 0, 94, 0);  // 5 steps: x = 100..96
   s->Arc(0, 0, 200, 100, 94, 0, 86, 0);   // from x = 95 on
-  EXPECT_EQ(InkPixels(*s), (std::set<Pixel>{{100, 0}, {99, 0}, {98, 0}, {97, 0}, {95, 0}, {94, 0},
-                                            {93, 0}, {92, 0}}));
+  EXPECT_EQ(
+      InkPixels(*s),
+      (std::set<Pixel>{{100, 0}, {99, 0}, {98, 0}, {97, 0}, {95, 0}, {94, 0}, {93, 0}, {92, 0}}));
 }
 
 TEST(EllipseArc, RejectsCoordinatesOutside16Bits) {

@@ -70,7 +70,9 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
   s->SetFillStyle(Pick(g, 0, 17));
   if (g() % 4 != 0) {
     // Random clip, often hugging the far edges of the bitmap.
-    auto side = [&](int size) { return g() % 3 == 0 ? size - Pick(g, 0, 3) : Pick(g, -3, size + 3); };
+    auto side = [&](int size) {
+      return g() % 3 == 0 ? size - Pick(g, 0, 3) : Pick(g, -3, size + 3);
+    };
     s->SetClipRect(Rect(side(w), side(h), side(w), side(h)));
   }
   return s;
@@ -112,7 +114,8 @@ void Fold(uint64_t& sum, const Outcome& o) {
 // reference outcomes of all cases fold into a checksum, held against
 // `expected`, so that a change to a reference path fails too; a single
 // case replayed with CORVEX_SEED skips it.
-void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call, uint64_t expected) {
+void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call,
+                     uint64_t expected) {
   const char* fixed = std::getenv("CORVEX_SEED");
   const uint32_t first = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : 1;
   const uint32_t count = fixed ? 1 : uint32_t(cases);
@@ -125,14 +128,16 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
     ASSERT_EQ(fast.error, reference.error) << at;
     ASSERT_EQ(fast.changed, reference.changed) << at;
     ASSERT_EQ(fast.pixels.size(), reference.pixels.size()) << at;
-    const auto diff = std::mismatch(fast.pixels.begin(), fast.pixels.end(), reference.pixels.begin());
+    const auto diff =
+        std::mismatch(fast.pixels.begin(), fast.pixels.end(), reference.pixels.begin());
     ASSERT_TRUE(diff.first == fast.pixels.end())
-        << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex << *diff.first
-        << ", the reference gives " << *diff.second;
+        << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex
+        << *diff.first << ", the reference gives " << *diff.second;
     Fold(sum, reference);
   }
   if (!fixed) {
-    EXPECT_EQ(sum, expected) << name << ": the reference's outcomes changed, checksum 0x" << std::hex << sum;
+    EXPECT_EQ(sum, expected) << name << ": the reference's outcomes changed, checksum 0x"
+                             << std::hex << sum;
   }
 }
 
@@ -275,11 +280,13 @@ void RandomFloodFill(TCorvex& s, std::mt19937& g, std::string& what) {
 }
 
 // Copies src of source into dest of s through the call vocabulary.
-void CopyPicture(TCorvex& s, TCorvex& source, const TRect& dest, const TRect& src, std::string& what) {
+void CopyPicture(TCorvex& s, TCorvex& source, const TRect& dest, const TRect& src,
+                 std::string& what) {
   calls::Scene scene{s, source};
   calls::Call call;
   call.type = &calls::Named("PutPicture");
-  call.args = {dest.Left, dest.Top, dest.Right, dest.Bottom, src.Left, src.Top, src.Right, src.Bottom};
+  call.args = {dest.Left, dest.Top, dest.Right, dest.Bottom,
+               src.Left,  src.Top,  src.Right,  src.Bottom};
   what = "source " + std::to_string(source.Width()) + " x " + std::to_string(source.Height()) +
          ", StretchMode " + std::to_string(s.StretchMode) + ": " + calls::Print(call);
   const std::string wrong = calls::Apply(scene, call);
@@ -294,7 +301,8 @@ void RandomPicture(TCorvex& s, std::mt19937& g, std::string& what) {
   source.SetWidth(g() % 32 ? Pick(g, 1, 90) : 0);  // now and then a source without columns
   source.SetHeight(Pick(g, 1, 70));
   for (int y = 0; y < source.Height(); ++y)
-    for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
+    for (int x = 0; x < source.Width(); ++x)
+      source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
   s.StretchMode = uint8_t(g() % 3);
   const int sl = Pick(g, -8, source.Width()), st = Pick(g, -8, source.Height());
   int sw = Pick(g, 0, source.Width() + 8), sh = Pick(g, 0, source.Height() + 8);
@@ -312,9 +320,7 @@ void RandomPicture(TCorvex& s, std::mt19937& g, std::string& what) {
       dw = Pick(g, 0, 3 * sw + 2);
       dh = Pick(g, 0, 3 * sh + 2);
       break;
-    default:
-      dw = Pick(g, 0, s.Width() + 10);
-      dh = Pick(g, 0, s.Height() + 10);
+    default: dw = Pick(g, 0, s.Width() + 10); dh = Pick(g, 0, s.Height() + 10);
   }
   const int dl = Pick(g, -10, s.Width()), dt = Pick(g, -10, s.Height());
   // Now and then a rectangle given the other way round.
@@ -334,8 +340,8 @@ void RandomWidePicture(TCorvex& s, std::mt19937& g, std::string& what) {
     for (int x = 0; x < source.Width(); ++x) source.ScanLine(y)[x] = g() & 0x00FFFFFF;
   s.SetWidth(Pick(g, 300, 2100));
   s.StretchMode = 1;
-  CopyPicture(s, source, Rect(0, 0, s.Width(), Pick(g, 1, s.Height())), Rect(0, 0, source.Width(), source.Height()),
-              what);
+  CopyPicture(s, source, Rect(0, 0, s.Width(), Pick(g, 1, s.Height())),
+              Rect(0, 0, source.Width(), source.Height()), what);
 }
 
 }  // namespace
@@ -355,8 +361,10 @@ TEST(FastPaths, LinesRaiseAtTheSameStampAtTheEdgesOfThe16BitRange) {
 
 TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
   ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine, 0x9ed8829adf83eebdull);
-  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine, 0x2fe7473a7c5c53f4ull);
-  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine, 0x359a5be174e34805ull);
+  ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine,
+                  0x2fe7473a7c5c53f4ull);
+  ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine,
+                  0x359a5be174e34805ull);
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
@@ -365,8 +373,10 @@ TEST(FastPaths, PolygonsMatchTheReference) {
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
   ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull);
-  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse, 0x7c77253f1b6420afull);
-  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse, 0x2fa32a9aec77e4adull);
+  ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse,
+                  0x7c77253f1b6420afull);
+  ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse,
+                  0x2fa32a9aec77e4adull);
 }
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
@@ -375,7 +385,8 @@ TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
 
 TEST(FastPaths, PictureCopiesMatchTheReference) {
   ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture, 0x7ba93e253ad2be77ull);
-  ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture, 0xbea5070a2c89616full);
+  ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture,
+                  0xbea5070a2c89616full);
 }
 
 // The crossing tests of the polygon fill compare float(n / d) with 0 and 1
@@ -390,9 +401,9 @@ TEST(FastPaths, QuotientComparisonsMatchTheRoundedQuotient) {
     if (g() % 2) d = -d;
     int64_t n;
     switch (g() % 4) {
-      case 0: n = d + d / (int64_t(1) << 24) + int64_t(g() % 5) - 2; break;   // near 1 + 2^-24
-      case 1: n = d - d / (int64_t(1) << 25) + int64_t(g() % 5) - 2; break;   // near 1 - 2^-25
-      case 2: n = int64_t(g() % 7) - 3; break;                                 // near 0
+      case 0: n = d + d / (int64_t(1) << 24) + int64_t(g() % 5) - 2; break;  // near 1 + 2^-24
+      case 1: n = d - d / (int64_t(1) << 25) + int64_t(g() % 5) - 2; break;  // near 1 - 2^-25
+      case 2: n = int64_t(g() % 7) - 3; break;                               // near 0
       default: n = int64_t(g() >> (24 + shift)) * (g() % 2 ? 1 : -1);
     }
     const float t = float((long double)n / d);

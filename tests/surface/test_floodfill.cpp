@@ -24,7 +24,8 @@ std::unique_ptr<TCorvex> FromPicture(std::initializer_list<const char*> rows) {
   auto s = MakeSurface(int(std::string(*rows.begin()).size()), int(rows.size()));
   int y = 0;
   for (const char* row : rows) {
-    for (int x = 0; row[x]; ++x) At(*s, x, y) = row[x] == 'X' ? kInk : row[x] == 'o' ? kGrey1 : kSheet;
+    for (int x = 0; row[x]; ++x)
+      At(*s, x, y) = row[x] == 'X' ? kInk : row[x] == 'o' ? kGrey1 : kSheet;
     ++y;
   }
   return s;
@@ -185,7 +186,7 @@ TEST_P(FloodFillSeed, PaintsNothing) {
                                "............",
                                "............",
                                "............"}))
-  // clang-format on
+      // clang-format on
       << c.where;
 }
 
@@ -257,7 +258,7 @@ TEST(FloodFill, ABrushOfLevelZeroMakesWallsForLaterFills) {
   // clang-format on
   SolidRedBrush(*s);
   s->SetBrushLevel(3);
-  s->FloodFill(7, 3);  // seeded on a painted pixel: nothing
+  s->FloodFill(7, 3);   // seeded on a painted pixel: nothing
   s->FloodFill(10, 2);  // between the lines: up to them
   // clang-format off
   EXPECT_EQ(Picture(*s), Rows({"....................",
@@ -290,8 +291,8 @@ std::vector<char> ReachedByBreadthFirst(TCorvex& s, int seedX, int seedY) {
   const TRect c = s.ClipRect();
   std::vector<char> reached(size_t(s.Width()) * s.Height(), 0);
   auto free = [&](int x, int y) {
-    return x > c.Left && x < c.Right - 1 && y > c.Top && y < c.Bottom - 1 && (At(s, x, y) & 3) != 0 &&
-           !reached[size_t(y) * s.Width() + x];
+    return x > c.Left && x < c.Right - 1 && y > c.Top && y < c.Bottom - 1 &&
+           (At(s, x, y) & 3) != 0 && !reached[size_t(y) * s.Width() + x];
   };
   std::queue<std::pair<int, int>> queue;
   auto visit = [&](int x, int y) {
@@ -323,7 +324,7 @@ void FillAndCompare(TCorvex& s, int seedX, int seedY, const std::string& what) {
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x)
       expected.push_back(reached[size_t(y) * s.Width() + x] && PatternBit(s, x, y) ? s.BrushColor()
-                                                                                    : At(s, x, y));
+                                                                                   : At(s, x, y));
   s.FloodFill(seedX, seedY);
   for (int y = 0; y < s.Height(); ++y)
     for (int x = 0; x < s.Width(); ++x)
@@ -343,7 +344,8 @@ TEST(FloodFill, FillsWhatABreadthFirstFillReachesOnRandomWallMaps) {
         const uint32_t colour = g() & 0x00FFFFFC;
         At(*s, x, y) = g() % 100 < wallPercent ? colour : colour | (1 + g() % 3);
       }
-    s->SetClipRect(Rect(int(g() % 70) - 5, int(g() % 55) - 5, int(g() % 70) - 5, int(g() % 55) - 5));
+    s->SetClipRect(
+        Rect(int(g() % 70) - 5, int(g() % 55) - 5, int(g() % 70) - 5, int(g() % 55) - 5));
     s->SetFillStyle(int(g() % 18));
     s->FillSize = uint8_t(g() % 3);
     s->SetBrushColor(TColor(g()));

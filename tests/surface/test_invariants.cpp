@@ -14,4 +14,6 @@ TEST(SurfaceInvariants, HoldForEllipsesArcsAndRectangles) {
 
 // Spans lay down walls and areas of every level; fills run over them with
 // every style and cell size.
-TEST(SurfaceInvariants, HoldForFloodFillsOverSpans) { CheckInvariants({"HSpan", "VSpan", "FloodFill"}); }
+TEST(SurfaceInvariants, HoldForFloodFillsOverSpans) {
+  CheckInvariants({"HSpan", "VSpan", "FloodFill"});
+}

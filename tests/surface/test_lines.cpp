@@ -53,10 +53,10 @@ TEST(DashRule, PositionsSpanPenWidthStepsAndTheLastOneOfADashIsShort) {
   };
   const std::vector<Case> cases = {
       {0xAAAA, 1, 20, "0 2 4 6 8 10 12 14 16 18"},  // one bit, one pixel
-      {0xCCCC, 3, 48, "0-3 12-15 24-27 36-39"},      // steps 4 and 5 look into position 2
-      {0xF0F0, 4, 64, "0-12 32-44"},                 // position 3 gives only step 12
+      {0xCCCC, 3, 48, "0-3 12-15 24-27 36-39"},     // steps 4 and 5 look into position 2
+      {0xF0F0, 4, 64, "0-12 32-44"},                // position 3 gives only step 12
       {0xFFFF, 7, 200, "0-199"},
-      {0x8000, 2, 70, "0 32 64"},                    // the pattern repeats every 16 w
+      {0x8000, 2, 70, "0 32 64"},  // the pattern repeats every 16 w
       // At widths 25, 29 and 31 the float 1 / w lies below 1 / w: each later
       // position starts one step late (50 would be pen-down in exact arithmetic).
       {0xAAAA, 25, 100, "0-2 51-52"},
@@ -66,7 +66,8 @@ TEST(DashRule, PositionsSpanPenWidthStepsAndTheLastOneOfADashIsShort) {
       {0xAAAA, 26, 104, "0-2 52-54"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DownSteps(c.mask, c.width, c.steps), c.down) << std::hex << c.mask << std::dec << " w " << c.width;
+    EXPECT_EQ(DownSteps(c.mask, c.width, c.steps), c.down)
+        << std::hex << c.mask << std::dec << " w " << c.width;
 }
 
 TEST(Line, DashesOneBitPerPixelAtWidthOne) {
@@ -104,8 +105,12 @@ TEST(Line, DashPositionsFollowTheFloatRatioAtWidths25_29And31) {
     int width;
     int firstColumn;
   };
-  for (const Case& c : std::vector<Case>{{24, 48 - 11}, {25, 51 - 12}, {26, 52 - 12}, {29, 59 - 14},
-                                         {31, 63 - 15}, {32, 64 - 15}}) {
+  for (const Case& c : std::vector<Case>{{24, 48 - 11},
+                                         {25, 51 - 12},
+                                         {26, 52 - 12},
+                                         {29, 59 - 14},
+                                         {31, 63 - 15},
+                                         {32, 64 - 15}}) {
     auto s = MakeSurface(100, 33);
     s->SetPenWidth(c.width);
     s->SetPenStyle(1);

@@ -31,13 +31,21 @@ struct StyleCells {
 // outlines, style 15 solid against a checkerboard.
 std::vector<StyleCells> Motifs() {
   return {
-      {0, Rows({"X......X", ".X....X.", "..XXXX..", "..X..X..", "..X..X..", "..XXXX..", ".X....X.", "X......X"}),
+      {0,
+       Rows({"X......X", ".X....X.", "..XXXX..", "..X..X..", "..X..X..", "..XXXX..", ".X....X.",
+             "X......X"}),
        {}},
-      {7, Rows({"X.X.X.X.", ".X.X.X.X", "X.X.X.X.", ".X.X.X.X", "X.X.X.X.", ".X.X.X.X", "X.X.X.X.", ".X.X.X.X"}),
+      {7,
+       Rows({"X.X.X.X.", ".X.X.X.X", "X.X.X.X.", ".X.X.X.X", "X.X.X.X.", ".X.X.X.X", "X.X.X.X.",
+             ".X.X.X.X"}),
        {}},
-      {14, Rows({"..X...X.", ".X.X.X.X", "..X...X.", "........", "..X...X.", ".X.X.X.X", "..X...X.", "........"}),
+      {14,
+       Rows({"..X...X.", ".X.X.X.X", "..X...X.", "........", "..X...X.", ".X.X.X.X", "..X...X.",
+             "........"}),
        {}},
-      {15, Rows({"XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX"}),
+      {15,
+       Rows({"XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX", "XXXXXXXX",
+             "XXXXXXXX"}),
        {}},
   };
 }
@@ -221,7 +229,8 @@ TEST_P(PatternPaints, ThePixelsOfItsRule) {
   s->FloodFill(30, 30);
   for (int y = 0; y < s->Height(); ++y)
     for (int x = 0; x < s->Width(); ++x) {
-      const bool inside = x > clip.Left && x < clip.Right - 1 && y > clip.Top && y < clip.Bottom - 1;
+      const bool inside =
+          x > clip.Left && x < clip.Right - 1 && y > clip.Top && y < clip.Bottom - 1;
       const uint32_t expected = inside && c.painted(x, y) ? 0x00FF0003u : kSheet;
       ASSERT_EQ(At(*s, x, y), expected) << c.rule << " at (" << x << "," << y << ")";
     }
@@ -237,5 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int x, int y) { return (x - y + 48) % 24 <= 1; }},
         PaintCase{1, 2, "FillSize 2 like 0: x mod 8 = y mod 8",
                   [](int x, int y) { return x % 8 == y % 8; }},
-        PaintCase{2, 1, "(x + y) mod 24 is 22 or 23", [](int x, int y) { return (x + y) % 24 >= 22; }},
+        PaintCase{2, 1, "(x + y) mod 24 is 22 or 23",
+                  [](int x, int y) { return (x + y) % 24 >= 22; }},
         PaintCase{16, 0, "nothing", [](int, int) { return false; }}));

@@ -34,8 +34,9 @@ TEST(PenMask, SmallWidthsAreSquaresAndFromFourUpTheCornersAreCut) {
 
 TEST(PenMask, FollowsTheCircleRuleAtEveryWidth) {
   TCorvex s;
-  const std::vector<uint32_t> w16 = {0x07E0, 0x1FF8, 0x3FFC, 0x7FFE, 0x7FFE, 0xFFFF, 0xFFFF, 0xFFFF,
-                                     0xFFFF, 0xFFFF, 0xFFFF, 0x7FFE, 0x7FFE, 0x3FFC, 0x1FF8, 0x07E0};
+  const std::vector<uint32_t> w16 = {0x07E0, 0x1FF8, 0x3FFC, 0x7FFE, 0x7FFE, 0xFFFF,
+                                     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0x7FFE,
+                                     0x7FFE, 0x3FFC, 0x1FF8, 0x07E0};
   s.SetPenWidth(16);
   EXPECT_EQ(std::vector<uint32_t>(s.PenMask().begin(), s.PenMask().begin() + 16), w16);
   for (int w = 1; w <= 32; ++w) {
@@ -43,9 +44,11 @@ TEST(PenMask, FollowsTheCircleRuleAtEveryWidth) {
     ASSERT_EQ(s.PenRadius(), (w - 1) >> 1);
     for (int i = 0; i < 32; ++i)
       for (int j = 0; j < 32; ++j) {
-        const bool inside = i < w && j < w &&
-                            (w - 2 * j - 1) * (w - 2 * j - 1) + (w - 2 * i - 1) * (w - 2 * i - 1) <= w * w;
-        ASSERT_EQ(bool(s.PenMask()[i] >> j & 1), inside) << "w=" << w << " row " << i << " col " << j;
+        const bool inside =
+            i < w && j < w &&
+            (w - 2 * j - 1) * (w - 2 * j - 1) + (w - 2 * i - 1) * (w - 2 * i - 1) <= w * w;
+        ASSERT_EQ(bool(s.PenMask()[i] >> j & 1), inside)
+            << "w=" << w << " row " << i << " col " << j;
       }
   }
   // Width 32: the widest row is full, the first row holds the middle 8.
@@ -76,7 +79,8 @@ TEST(StampPen, PlacesThePenAroundItsReferencePoint) {
   s->StampPen(2, 2);
   s->SetPenWidth(1);
   s->StampPen(6, 5);
-  EXPECT_EQ(Ink(*s), Rows({"........", "..XX....", ".XXXX...", ".XXXX...", "..XX....", "......X."}));
+  EXPECT_EQ(Ink(*s),
+            Rows({"........", "..XX....", ".XXXX...", ".XXXX...", "..XX....", "......X."}));
 }
 
 TEST(StampPen, IsClippedAtTheSurfaceEdge) {
@@ -145,7 +149,8 @@ TEST(PenLine, RoundsItsFirstPointLikeEveryOther) {
     auto s = MakeSurface(4, 2);
     s->SetPenWidth(width);
     s->PenLine(0, -1, 2, 0);  // y = trunc(-0.5), trunc(0.0), trunc(0.5): row 0 throughout
-    EXPECT_EQ(Ink(*s), width == 1 ? Rows({"XXX.", "...."}) : Rows({"XXXX", "XXXX"})) << "width " << width;
+    EXPECT_EQ(Ink(*s), width == 1 ? Rows({"XXX.", "...."}) : Rows({"XXXX", "XXXX"}))
+        << "width " << width;
   }
   auto t = MakeSurface(2, 4);
   t->PenLine(-1, 0, 0, 2);  // steep: x = trunc(-0.5), trunc(0.0), trunc(0.5)

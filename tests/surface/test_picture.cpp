@@ -22,7 +22,8 @@ std::unique_ptr<TCorvex> RandomPicture(int width, int height, uint32_t seed) {
 
 std::vector<uint32_t> Pixels(const TCorvex& s) {
   std::vector<uint32_t> out;
-  for (int y = 0; y < s.Height(); ++y) out.insert(out.end(), s.ScanLine(y), s.ScanLine(y) + s.Width());
+  for (int y = 0; y < s.Height(); ++y)
+    out.insert(out.end(), s.ScanLine(y), s.ScanLine(y) + s.Width());
   return out;
 }
 
@@ -53,7 +54,8 @@ void ExpectScaled(TCorvex& d, TCorvex& source, int left, int top, int W, int H, 
         ASSERT_EQ(At(d, x, y), want) << "at (" << x << "," << y << ")";
       else
         ASSERT_TRUE(SameOrOneDarker(At(d, x, y), want))
-            << std::hex << At(d, x, y) << " for " << want << " at (" << std::dec << x << "," << y << ")";
+            << std::hex << At(d, x, y) << " for " << want << " at (" << std::dec << x << "," << y
+            << ")";
     }
 }
 
@@ -74,8 +76,8 @@ TEST(PixelAccess, GetPixelReadsWhiteOutsideTheBitmapAndIgnoresTheClip) {
 TEST(PixelAccess, PutPixelWritesWholeWordsWithAZeroTopByte) {
   auto s = MakeSurface(6, 4, kInk);
   s->SetClipRect(Rect(2, 2, 3, 3));
-  s->PutPixel(0, 0, 0x00FFFFFF);  // over level 0 and outside the clip
-  s->PutPixel(1, 0, 0xAB112233);  // the top byte is never stored
+  s->PutPixel(0, 0, 0x00FFFFFF);   // over level 0 and outside the clip
+  s->PutPixel(1, 0, 0xAB112233);   // the top byte is never stored
   s->PutPixel(-1, 0, 0x00FFFFFF);  // outside the bitmap: ignored
   s->PutPixel(6, 3, 0x00FFFFFF);
   EXPECT_EQ(At(*s, 0, 0), 0x00FFFFFFu);
@@ -92,9 +94,9 @@ TEST(IndexFunctions, CeilIndexTakesTheNextPixelOnlyPastOneThousandth) {
   EXPECT_EQ(TruncIndex(65535.0f), 65535);
   EXPECT_EQ(CeilIndex(2.0f), 2);
   EXPECT_EQ(CeilIndex(2.5f), 3);
-  EXPECT_EQ(CeilIndex(2.001f), 2);   // 2.00099993 as a float
+  EXPECT_EQ(CeilIndex(2.001f), 2);  // 2.00099993 as a float
   EXPECT_EQ(CeilIndex(2.0011f), 3);
-  EXPECT_EQ(CeilIndex(0.001f), 1);   // 0.00100000005 as a float
+  EXPECT_EQ(CeilIndex(0.001f), 1);  // 0.00100000005 as a float
   EXPECT_EQ(CeilIndex(0.0009f), 0);
   EXPECT_EQ(CeilIndex(65535.0f), 65535);
   EXPECT_THROW(TruncIndex(65536.0f), ERangeError);
@@ -205,7 +207,7 @@ TEST(PutPicture, WhiteCanComeOutOneStepDarkerWithLevelTwo) {
                   "eeeeeeWee.",
                   "eeeeeeWee.",
                   ".........."}));
-            // clang-format on
+  // clang-format on
   EXPECT_EQ(At(*d, 4, 0) & 3, 2u);  // $00FEFEFE has level 2, not 3
 }
 
@@ -266,37 +268,44 @@ TEST_P(PutPictureFails, LeavesTheSurfaceUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PutPictureFails,
-    testing::Values(
-        PictureError{"source of zero width", 0, Rect(0, 0, 10, 10), Rect(3, 0, 3, 5), PictureError::ZeroDivide},
-        PictureError{"source of zero height, full dest", 1, Rect(0, 0, 10, 10), Rect(0, 4, 5, 4), PictureError::ZeroDivide},
-        PictureError{"full source into zero width", 0, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
-        PictureError{"full source into zero height", 0, Rect(0, 2, 10, 2), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
-        PictureError{"full dest into zero width and height", 1, Rect(2, 2, 2, 2), Rect(0, 0, 5, 5), PictureError::ZeroDivide},
-        PictureError{"full dest into zero width", 1, Rect(2, 0, 2, 10), Rect(0, 0, 5, 5), PictureError::Range},
-        PictureError{"full dest into zero height", 1, Rect(0, 3, 10, 3), Rect(0, 0, 5, 5), PictureError::Range},
-        PictureError{"full source, 1000 x 1 into 10 x 10: no rows", 0, Rect(0, 0, 10, 10),
-                     Rect(0, 0, 1000, 1), PictureError::Range},
-        PictureError{"full dest wider than 65535", 1, Rect(0, 0, 70000, 10), Rect(0, 0, 10, 10),
-                     PictureError::Range},
-        PictureError{"enlargement by 2000", 0, Rect(0, 0, 2000, 2000), Rect(0, 0, 1, 1),
-                     PictureError::Range},
-        PictureError{"destination columns past 32767", 1, Rect(0, 0, 40000, 40000),
-                     Rect(0, 0, 40000, 40000), PictureError::Range},
-        PictureError{"destination left past 32767", 0, Rect(32760, 0, 32770, 10), Rect(0, 0, 10, 10),
-                     PictureError::Range},
-        PictureError{"source columns past 32767", 0, Rect(0, 0, 10, 10), Rect(32760, 0, 32770, 10),
-                     PictureError::Range},
-        PictureError{"source top below -32768", 0, Rect(0, 0, 10, 10), Rect(0, -40000, 10, -39990),
-                     PictureError::Range},
-        PictureError{"70000 source pixels into one", 0, Rect(0, 0, 1, 1), Rect(0, 0, 70000, 70000),
-                     PictureError::Range},
-        // The extents are 32-bit differences and absolute values, checked.
-        PictureError{"source width whose absolute value overflows", 1, Rect(0, 0, 10, 10),
-                     Rect(0, 0, INT32_MIN, 2), PictureError::Overflow},
-        PictureError{"destination width that overflows", 0, Rect(-10, 0, INT32_MAX, 10),
-                     Rect(0, 0, 5, 5), PictureError::Overflow},
-        PictureError{"source height that overflows", 0, Rect(0, 0, 10, 10),
-                     Rect(0, INT32_MIN, 5, 1), PictureError::Overflow}));
+    testing::Values(PictureError{"source of zero width", 0, Rect(0, 0, 10, 10), Rect(3, 0, 3, 5),
+                                 PictureError::ZeroDivide},
+                    PictureError{"source of zero height, full dest", 1, Rect(0, 0, 10, 10),
+                                 Rect(0, 4, 5, 4), PictureError::ZeroDivide},
+                    PictureError{"full source into zero width", 0, Rect(2, 0, 2, 10),
+                                 Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+                    PictureError{"full source into zero height", 0, Rect(0, 2, 10, 2),
+                                 Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+                    PictureError{"full dest into zero width and height", 1, Rect(2, 2, 2, 2),
+                                 Rect(0, 0, 5, 5), PictureError::ZeroDivide},
+                    PictureError{"full dest into zero width", 1, Rect(2, 0, 2, 10),
+                                 Rect(0, 0, 5, 5), PictureError::Range},
+                    PictureError{"full dest into zero height", 1, Rect(0, 3, 10, 3),
+                                 Rect(0, 0, 5, 5), PictureError::Range},
+                    PictureError{"full source, 1000 x 1 into 10 x 10: no rows", 0,
+                                 Rect(0, 0, 10, 10), Rect(0, 0, 1000, 1), PictureError::Range},
+                    PictureError{"full dest wider than 65535", 1, Rect(0, 0, 70000, 10),
+                                 Rect(0, 0, 10, 10), PictureError::Range},
+                    PictureError{"enlargement by 2000", 0, Rect(0, 0, 2000, 2000), Rect(0, 0, 1, 1),
+                                 PictureError::Range},
+                    PictureError{"destination columns past 32767", 1, Rect(0, 0, 40000, 40000),
+                                 Rect(0, 0, 40000, 40000), PictureError::Range},
+                    PictureError{"destination left past 32767", 0, Rect(32760, 0, 32770, 10),
+                                 Rect(0, 0, 10, 10), PictureError::Range},
+                    PictureError{"source columns past 32767", 0, Rect(0, 0, 10, 10),
+                                 Rect(32760, 0, 32770, 10), PictureError::Range},
+                    PictureError{"source top below -32768", 0, Rect(0, 0, 10, 10),
+                                 Rect(0, -40000, 10, -39990), PictureError::Range},
+                    PictureError{"70000 source pixels into one", 0, Rect(0, 0, 1, 1),
+                                 Rect(0, 0, 70000, 70000), PictureError::Range},
+                    // The extents are 32-bit differences and absolute values, checked.
+                    PictureError{"source width whose absolute value overflows", 1,
+                                 Rect(0, 0, 10, 10), Rect(0, 0, INT32_MIN, 2),
+                                 PictureError::Overflow},
+                    PictureError{"destination width that overflows", 0, Rect(-10, 0, INT32_MAX, 10),
+                                 Rect(0, 0, 5, 5), PictureError::Overflow},
+                    PictureError{"source height that overflows", 0, Rect(0, 0, 10, 10),
+                                 Rect(0, INT32_MIN, 5, 1), PictureError::Overflow}));
 
 // A surface without columns has no pixels: its reads are white, its writes
 // are skipped, and neither raises.

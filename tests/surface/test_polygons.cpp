@@ -40,9 +40,10 @@ TEST(FillPolygon, FillsTheSquareOnAndInsideItsCornersThenOutlinesIt) {
   const std::vector<TPoint> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   auto f = FillOnlySurface(12, 12);
   f->FillPolygon(square);  // rows 0 to 10, columns 0 to 10
-  EXPECT_EQ(FillPicture(*f), Rows({"ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
-                                   "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
-                                   "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "............"}));
+  EXPECT_EQ(FillPicture(*f),
+            Rows({"ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
+                  "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
+                  "ooooooooooo.", "............"}));
   auto s = BrushedSurface(12, 12);
   s->FillPolygon(square);
   EXPECT_EQ(Picture(*s), Rows({"XXXXXXXXXXX.", "XoooooooooX.", "XoooooooooX.", "XoooooooooX.",
@@ -54,9 +55,10 @@ TEST(FillPolygon, FillsTheSquareOnAndInsideItsCornersThenOutlinesIt) {
 TEST(FillPolygon, LeavesTheNotchOfTheLShapeEmpty) {
   auto f = FillOnlySurface(12, 12);
   f->FillPolygon(std::vector<TPoint>{{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}});
-  EXPECT_EQ(FillPicture(*f), Rows({"ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
-                                   "ooooooooooo.", "ooooo.......", "ooooo.......", "ooooo.......",
-                                   "ooooo.......", "ooooo.......", "ooooo.......", "............"}));
+  EXPECT_EQ(FillPicture(*f),
+            Rows({"ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.", "ooooooooooo.",
+                  "ooooo.......", "ooooo.......", "ooooo.......", "ooooo.......", "ooooo.......",
+                  "ooooo.......", "............"}));
 }
 
 TEST(FillPolygon, OutlinesWithoutFillWhatItCannotCutSafely) {
@@ -98,9 +100,9 @@ TEST(FillPolygon, FillsATriangleTheSameInEitherOrientation) {
   }
   auto f = FillOnlySurface(12, 10);
   f->FillPolygon(triangles[0]);
-  EXPECT_EQ(FillPicture(*f), Rows({"o...........", "ooooo.......", ".ooooooo....", ".ooooooooooo",
-                                   "..ooooooooo.", "..oooooooo..", "...ooooo....", "...oooo.....",
-                                   "....oo......", "....o......."}));
+  EXPECT_EQ(FillPicture(*f),
+            Rows({"o...........", "ooooo.......", ".ooooooo....", ".ooooooooooo", "..ooooooooo.",
+                  "..oooooooo..", "...ooooo....", "...oooo.....", "....oo......", "....o......."}));
 }
 
 TEST(FillPolygon, BrushObeysTheLevelRuleAndTheClip) {
@@ -146,8 +148,10 @@ TEST(Polygon, PointCountsOutside3To40DrawNothingButSetTheChangedRect) {
   };
   // Points (i mod 7, i mod 5): the bounding box is (0, 0)-(6, 4) from 7 points
   // on; grown by the margin 2 and clipped to the surface.
-  for (const Case& c : std::vector<Case>{{2, Rect(0, 0, 3, 3)}, {41, Rect(0, 0, 8, 6)},
-                                         {129, Rect(0, 0, 8, 6)}, {200, Rect(0, 0, 8, 6)}}) {
+  for (const Case& c : std::vector<Case>{{2, Rect(0, 0, 3, 3)},
+                                         {41, Rect(0, 0, 8, 6)},
+                                         {129, Rect(0, 0, 8, 6)},
+                                         {200, Rect(0, 0, 8, 6)}}) {
     std::vector<TPoint> points;
     for (size_t i = 0; i < c.count; ++i) points.push_back({int32_t(i % 7), int32_t(i % 5)});
     auto s = BrushedSurface(10, 10);
@@ -182,8 +186,9 @@ TEST(FillPolygon, ACornerOutside16BitsRaisesRangeErrorAndKeepsWhatWasDrawn) {
   // The first ear (0, 0)-(9, 0)-(9, 9) fills; the second reaches x = -40000
   // and fails at the first span end outside 16 bits, in its row 8.
   EXPECT_THROW(s->Polygon(std::vector<TPoint>{{0, 0}, {9, 0}, {9, 9}, {-40000, 9}}), ERangeError);
-  EXPECT_EQ(Picture(*s), Rows({"oooooooooo", "oooooooooo", "oooooooooo", "oooooooooo", "oooooooooo",
-                               "oooooooooo", "oooooooooo", "oooooooooo", "........oo", "X........o"}));
+  EXPECT_EQ(Picture(*s),
+            Rows({"oooooooooo", "oooooooooo", "oooooooooo", "oooooooooo", "oooooooooo",
+                  "oooooooooo", "oooooooooo", "oooooooooo", "........oo", "X........o"}));
   EXPECT_EQ(s->ChangedRect(), Rect(0, 7, 2, 10));  // still the Dot's
   // With the brush off the outline fails at its first stamp outside 16 bits.
   s->BrushEnabled = false;
@@ -197,9 +202,10 @@ TEST(FillPolygon, TheOutlineRoundsItsFirstPointBeforeAnEdgeFails) {
   for (bool brush : {false, true}) {
     auto s = MakeSurface(64, 40);
     s->BrushEnabled = brush;
-    EXPECT_THROW(s->FillPolygon(std::vector<TPoint>{{20, -1}, {62, 19}, {14, 5}, {-36927, -1666}, {13, 37},
-                                                    {25, -16}, {-1895033130, 0}}),
-                 ERangeError);
+    EXPECT_THROW(
+        s->FillPolygon(std::vector<TPoint>{
+            {20, -1}, {62, 19}, {14, 5}, {-36927, -1666}, {13, 37}, {25, -16}, {-1895033130, 0}}),
+        ERangeError);
     EXPECT_EQ(At(*s, 20, 0), kInk) << "brush " << brush;
   }
 }

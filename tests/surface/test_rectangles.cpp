@@ -109,10 +109,10 @@ TEST(RoundedRectangle, ClampsTheRadiusToTheBox) {
     int x2, y2, radius, effective;
   };
   const Case cases[] = {
-      {20, 10, 20, 5},   // 10 from the width, then 5 from the height
-      {6, 20, 20, 3},    // from the width alone
-      {20, 10, 5, 5},    // R - L = 20 > 10: kept
-      {20, 9, 5, 4},     // B - T = 9 <= 10: 9 div 2
+      {20, 10, 20, 5},  // 10 from the width, then 5 from the height
+      {6, 20, 20, 3},   // from the width alone
+      {20, 10, 5, 5},   // R - L = 20 > 10: kept
+      {20, 9, 5, 4},    // B - T = 9 <= 10: 9 div 2
       {20, 10, 255, 5},
   };
   for (const Case& c : cases) {

@@ -100,8 +100,12 @@ class MainForm : public TForm {
   explicit MainForm(TComponent* owner) : TForm(owner) {
     Box = new TPaintBox(this);
     Box->SetParent(this);
-    OnCreate = [this](TObject*) { Log.push_back(std::string("create, global set: ") + (Instance == this ? "yes" : "no")); };
-    OnDestroy = [this](TObject*) { Log.push_back(std::string("destroy, box alive: ") + (Box->Width() == 105 ? "yes" : "no")); };
+    OnCreate = [this](TObject*) {
+      Log.push_back(std::string("create, global set: ") + (Instance == this ? "yes" : "no"));
+    };
+    OnDestroy = [this](TObject*) {
+      Log.push_back(std::string("destroy, box alive: ") + (Box->Width() == 105 ? "yes" : "no"));
+    };
     DoCreate();
   }
   ~MainForm() override { Log.push_back("deleted"); }
@@ -120,7 +124,8 @@ TEST_F(ApplicationTest, CreateFormAndRunShowTheMainFormUntilItClosesAndThenFreeI
   EXPECT_TRUE(MainForm::Instance->Widget()->isVisible());
   QTimer::singleShot(0, [] { MainForm::Instance->Close(); });
   Application->Run();
-  EXPECT_EQ(MainForm::Log, (std::vector<std::string>{"create, global set: yes", "destroy, box alive: yes", "deleted"}));
+  EXPECT_EQ(MainForm::Log, (std::vector<std::string>{"create, global set: yes",
+                                                     "destroy, box alive: yes", "deleted"}));
   EXPECT_EQ(Application->MainForm(), nullptr);
   EXPECT_EQ(Application->ComponentCount(), 0);
 }
@@ -128,7 +133,10 @@ TEST_F(ApplicationTest, CreateFormAndRunShowTheMainFormUntilItClosesAndThenFreeI
 TEST(Components, OwnersListTheirComponentsInCreationOrderAndFreeThemNewestFirst) {
   std::vector<std::string> freed;
   struct Piece : TComponent {
-    Piece(TComponent* owner, std::string name, std::vector<std::string>& log) : TComponent(owner), Log(log) { Name = name; }
+    Piece(TComponent* owner, std::string name, std::vector<std::string>& log)
+        : TComponent(owner), Log(log) {
+      Name = name;
+    }
     ~Piece() override { Log.push_back(Name); }
     std::vector<std::string>& Log;
   };

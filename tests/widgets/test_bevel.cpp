@@ -17,24 +17,24 @@ std::string Bevel(const TRect& r, int width) {
 
 TEST(Bevel, RingsStartAtTheTopRightWithTheTopLeftColourAndEndWithTheBottomRightOne) {
   EXPECT_EQ(Bevel(Rect(1, 1, 8, 6), 1), Rows({".........",  //
-                                               ".LLLLLLL.",  //
-                                               ".L.....D.",  //
-                                               ".L.....D.",  //
-                                               ".L.....D.",  //
-                                               ".DDDDDDD.",  //
-                                               "........."}));
+                                              ".LLLLLLL.",  //
+                                              ".L.....D.",  //
+                                              ".L.....D.",  //
+                                              ".L.....D.",  //
+                                              ".DDDDDDD.",  //
+                                              "........."}));
   EXPECT_EQ(Bevel(Rect(0, 0, 9, 7), 2), Rows({"LLLLLLLLL",  //
-                                               "LLLLLLLLD",  //
-                                               "LL.....DD",  //
-                                               "LL.....DD",  //
-                                               "LL.....DD",  //
-                                               "LDDDDDDDD",  //
-                                               "DDDDDDDDD"}));
+                                              "LLLLLLLLD",  //
+                                              "LL.....DD",  //
+                                              "LL.....DD",  //
+                                              "LL.....DD",  //
+                                              "LDDDDDDDD",  //
+                                              "DDDDDDDDD"}));
 }
 
 TEST(Bevel, NoRingsDrawNothing) {
-  EXPECT_EQ(Bevel(Rect(1, 1, 8, 6), 0), Rows({".........", ".........", ".........", ".........", ".........",
-                                               ".........", "........."}));
+  EXPECT_EQ(Bevel(Rect(1, 1, 8, 6), 0), Rows({".........", ".........", ".........", ".........",
+                                              ".........", ".........", "........."}));
 }
 
 }  // namespace

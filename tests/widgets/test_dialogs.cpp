@@ -75,7 +75,8 @@ TEST_F(DialogFixture, SeveralFilterPairsBecomeSeveralFilters) {
     d.reject();
   });
   EXPECT_FALSE(dialog.Execute());
-  EXPECT_EQ(filters, (QStringList{QStringLiteral("bitmap (*.bmp)"), QStringLiteral("pictures (*.png *.jpg)")}));
+  EXPECT_EQ(filters, (QStringList{QStringLiteral("bitmap (*.bmp)"),
+                                  QStringLiteral("pictures (*.png *.jpg)")}));
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST(FormKeys, WithKeyPreviewTheFormSeesKeysForTheFocusedControlFirst) {
   guitest::KeyClick(check, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   guitest::KeyClick(check, Qt::Key_P);
   // QTest presses the modifier keys themselves first (16 Shift, 17 Ctrl).
-  EXPECT_EQ(log.Keys, (std::vector<std::string>{"17+ctrl", "80+ctrl", "16+shift", "17+ctrl+shift", "80+ctrl+shift", "80"}));
+  EXPECT_EQ(log.Keys, (std::vector<std::string>{"17+ctrl", "80+ctrl", "16+shift", "17+ctrl+shift",
+                                                "80+ctrl+shift", "80"}));
 }
 
 TEST(FormKeys, AKeySetToZeroByThePreviewNeverReachesTheControl) {

@@ -31,7 +31,9 @@ struct MouseLog {
     box->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
       Events.push_back("down " + ButtonText(b) + ShiftText(s) + At(x, y));
     };
-    box->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { Events.push_back("move" + ShiftText(s) + At(x, y)); };
+    box->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) {
+      Events.push_back("move" + ShiftText(s) + At(x, y));
+    };
     box->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
       Events.push_back("up " + ButtonText(b) + ShiftText(s) + At(x, y));
     };
@@ -63,13 +65,14 @@ TEST(GraphicControlMouse, MovesArriveWithoutAButtonAndAPressCapturesThePointer) 
   MouseLog log(box);
   guitest::MouseMove(box, 5, 6);
   guitest::MousePress(box, 10, 12);
-  guitest::MouseMove(box, -7, 3);     // left of the box
-  guitest::MouseMove(box, 20, -9);    // above it
-  guitest::MouseMove(box, 70, 35);    // right of and below it
+  guitest::MouseMove(box, -7, 3);   // left of the box
+  guitest::MouseMove(box, 20, -9);  // above it
+  guitest::MouseMove(box, 70, 35);  // right of and below it
   guitest::MouseRelease(box, -30, -40);
   guitest::MouseMove(box, 4, 4);
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 5,6", "down left+L 10,12", "move+L -7,3", "move+L 20,-9",
-                                                  "move+L 70,35", "up left -30,-40", "move 4,4"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 5,6", "down left+L 10,12", "move+L -7,3",
+                                                  "move+L 20,-9", "move+L 70,35", "up left -30,-40",
+                                                  "move 4,4"}));
 }
 
 TEST(GraphicControlMouse, ShiftStateCarriesKeysAndButtonsAndEveryButtonIsReported) {
@@ -96,10 +99,12 @@ TEST(GraphicControlMouse, BothPressesOfADoubleClickReachMouseDownTheSecondWithDo
   auto* box = form.Add<TPaintBox>(50, 40, 60, 30);
   MouseLog log(box);
   QTest::mouseMove(WindowOf(form), InWindow(form, box, 10, 12));
-  QTest::mouseDClick(WindowOf(form), Qt::LeftButton, Qt::ShiftModifier, InWindow(form, box, 10, 12));
+  QTest::mouseDClick(WindowOf(form), Qt::LeftButton, Qt::ShiftModifier,
+                     InWindow(form, box, 10, 12));
   guitest::ProcessEvents();
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 10,12", "down left+shift+L 10,12", "up left+shift 10,12",
-                                                  "down left+shift+L+double 10,12", "up left+shift 10,12"}));
+  EXPECT_EQ(log.Events, (std::vector<std::string>{
+                            "move 10,12", "down left+shift+L 10,12", "up left+shift 10,12",
+                            "down left+shift+L+double 10,12", "up left+shift 10,12"}));
 }
 
 TEST(GraphicControlMouse, ADoubleClickThatTwinsAnAlreadyDeliveredPressIsNotASecondPress) {
@@ -107,8 +112,8 @@ TEST(GraphicControlMouse, ADoubleClickThatTwinsAnAlreadyDeliveredPressIsNotASeco
   auto* box = form.Add<TPaintBox>(50, 40, 60, 30);
   MouseLog log(box);
   const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(4, 5), QPointF(box->Widget()->mapToGlobal(QPoint(4, 5))), Qt::LeftButton, held,
-                  Qt::NoModifier);
+    QMouseEvent e(type, QPointF(4, 5), QPointF(box->Widget()->mapToGlobal(QPoint(4, 5))),
+                  Qt::LeftButton, held, Qt::NoModifier);
     e.setTimestamp(777);
     QApplication::sendEvent(box->Widget(), &e);
   };
@@ -137,10 +142,12 @@ TEST(GraphicControlMouse, AReleaseThatAModalBoxTookIsReportedBeforeTheNextMove) 
   QTest::mouseMove(window, InWindow(form, box, 9, 11));
   QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, InWindow(form, box, 9, 11));
   ASSERT_TRUE(boxShown);
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 9,11", "down 9,11"})) << "the box took the release";
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 9,11", "down 9,11"}))
+      << "the box took the release";
   QTest::mouseMove(window, InWindow(form, box, 30, 15));
   guitest::ProcessEvents();
-  EXPECT_EQ(log.Events, (std::vector<std::string>{"move 9,11", "down 9,11", "up left 30,15", "move 30,15"}));
+  EXPECT_EQ(log.Events,
+            (std::vector<std::string>{"move 9,11", "down 9,11", "up left 30,15", "move 30,15"}));
 }
 
 TEST(GraphicControlMouse, EnterAndLeaveFollowThePointerAcrossTheControl) {
@@ -166,8 +173,9 @@ TEST(GraphicControlMouse, ACapturedDragLeavesAndReentersAsThePointerGoes) {
   guitest::MouseRelease(probe, 5, 25);
   guitest::MouseMove(elsewhere, 1, 1);
   guitest::MouseMove(probe, 2, 2);
-  EXPECT_EQ(probe->Calls, (std::vector<std::string>{"enter", "move 3,4", "leave", "move -10,4", "enter", "move 5,5",
-                                                    "leave", "move 5,25", "enter", "move 2,2"}));
+  EXPECT_EQ(probe->Calls,
+            (std::vector<std::string>{"enter", "move 3,4", "leave", "move -10,4", "enter",
+                                      "move 5,5", "leave", "move 5,25", "enter", "move 2,2"}));
 }
 
 TEST(GraphicControlPaint, InvalidateRunsPaintOnceFromTheEventLoopOnAnImageErasedToTheParentColour) {

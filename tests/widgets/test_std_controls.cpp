@@ -147,7 +147,8 @@ TEST(Label, KeepsItsBoundsButShowsItsWholeCaption) {
   EXPECT_EQ(q->text(), QStringLiteral(" penlevel"));
   EXPECT_EQ(q->font().pixelSize(), 11);
   const QFontMetrics metrics(q->font());
-  EXPECT_EQ(q->geometry(), QRect(16, 72, metrics.horizontalAdvance(q->text()), std::max(13, metrics.height())));
+  EXPECT_EQ(q->geometry(),
+            QRect(16, 72, metrics.horizontalAdvance(q->text()), std::max(13, metrics.height())));
   label->SetBounds(16, 72, 200, 20);  // larger than the text: the bounds as given
   EXPECT_EQ(q->geometry(), QRect(16, 72, 200, 20));
 }

@@ -69,8 +69,9 @@ TBitmap::TPictureReader TBitmap::PictureReader() { return gPictureReader; }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
   if (!gPictureReader)
-    throw EFileError("Cannot load \"" + fileName +
-                     "\": no picture reader is installed (link the image library, Corvex::imageio)");
+    throw EFileError(
+        "Cannot load \"" + fileName +
+        "\": no picture reader is installed (link the image library, Corvex::imageio)");
   TPictureStore picture = gPictureReader(fileName);
   AssignStore(picture.Width, picture.Height, std::move(picture.Pixels));
   // A derived bitmap caches row addresses in its size setters (a drawing

@@ -46,8 +46,8 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
   PutU32(header, 0);
   PutU32(header, 0);
 
-  ReplaceFileContents(
-      fileName, {std::span<const uint8_t>(header),
-                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(FPixels.data()),
-                                          size_t(imageSize))});
+  ReplaceFileContents(fileName,
+                      {std::span<const uint8_t>(header),
+                       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(FPixels.data()),
+                                                size_t(imageSize))});
 }

@@ -56,8 +56,10 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& canvas, const TRect& source) 
     // Plain copy: clip the destination so that its source stays inside too.
     const int64_t left = std::max<int64_t>(d.Left, int64_t(dest.Left) - source.Left);
     const int64_t top = std::max<int64_t>(d.Top, int64_t(dest.Top) - source.Top);
-    const int64_t right = std::min<int64_t>(d.Right, int64_t(dest.Left) - source.Left + src.Width());
-    const int64_t bottom = std::min<int64_t>(d.Bottom, int64_t(dest.Top) - source.Top + src.Height());
+    const int64_t right =
+        std::min<int64_t>(d.Right, int64_t(dest.Left) - source.Left + src.Width());
+    const int64_t bottom =
+        std::min<int64_t>(d.Bottom, int64_t(dest.Top) - source.Top + src.Height());
     if (left >= right || top >= bottom) return;  // the source lies wholly off its bitmap
     for (int64_t y = top; y < bottom; ++y) {
       const int64_t sy = y - dest.Top + source.Top;
@@ -90,7 +92,8 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& bitmap) {
   // Draw never writes through the source canvas; the cast only reaches it.
   TBitmap& src = const_cast<TBitmap&>(bitmap);
   const int64_t right = int64_t(x) + src.Width(), bottom = int64_t(y) + src.Height();
-  CopyRect(Rect(x, y, int32_t(std::min<int64_t>(right, INT32_MAX)), int32_t(std::min<int64_t>(bottom, INT32_MAX))),
+  CopyRect(Rect(x, y, int32_t(std::min<int64_t>(right, INT32_MAX)),
+                int32_t(std::min<int64_t>(bottom, INT32_MAX))),
            src.Canvas(), Rect(0, 0, src.Width(), src.Height()));
 }
 

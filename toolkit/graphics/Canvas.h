@@ -103,8 +103,8 @@ class TCanvas {
   int32_t TextHeight(std::string_view text) const;
 
  private:
-  void Changed();                         // the whole bitmap may have changed
-  void Changed(const TRect& bounds);      // only `bounds` (clipped to the bitmap)
+  void Changed();                     // the whole bitmap may have changed
+  void Changed(const TRect& bounds);  // only `bounds` (clipped to the bitmap)
   TBitmap& FBitmap;
   TPoint FPenPos;
 };

@@ -130,14 +130,15 @@ Span EllipseRow(int64_t left, int64_t top, int64_t w, int64_t h, int64_t y) {
 // Draws a convex pixel set given by rowSpan(y) for top <= y < bottom: the
 // brush fills it (unless `brush` is null), then the pen draws its edge.
 template <class RowSpan>
-void DrawConvex(SpanWriter& out, int64_t top, int64_t bottom, RowSpan rowSpan, const uint32_t* brush,
-                const PenStamp& pen, uint32_t penWord) {
+void DrawConvex(SpanWriter& out, int64_t top, int64_t bottom, RowSpan rowSpan,
+                const uint32_t* brush, const PenStamp& pen, uint32_t penWord) {
   if (top >= bottom) return;
   // Rows whose pixels, or whose pen stamps, can reach the bitmap.
   const int64_t first = std::max<int64_t>(top, -pen.High());
   const int64_t last = std::min<int64_t>(bottom - 1, out.Height() - 1 + pen.Low());
   if (brush) {
-    for (int64_t y = std::max<int64_t>(first, 0); y <= std::min<int64_t>(last, out.Height() - 1); ++y) {
+    for (int64_t y = std::max<int64_t>(first, 0); y <= std::min<int64_t>(last, out.Height() - 1);
+         ++y) {
       const Span s = rowSpan(y);
       out.Fill(y, s.Left, s.Right, *brush);
     }
@@ -202,8 +203,9 @@ Box Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const Box b = Ordered(x1, y1, x2, y2);
   if (b.W() <= 0 || b.H() <= 0) return;
-  const auto written = FillAndOutline(FBitmap, Pen, false, Brush, b.Y1, b.Y2,
-                                      [&](int64_t) { return Span{b.X1, b.X2 - 1}; });
+  const auto written = FillAndOutline(FBitmap, Pen, false, Brush, b.Y1, b.Y2, [&](int64_t) {
+    return Span{b.X1, b.X2 - 1};
+  });
   if (written) Changed(*written);
 }
 
@@ -251,9 +253,11 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
   // bitmap are visited.
   const bool xMajor = adx >= ady;
   const int64_t major0 = xMajor ? x0 : y0, minor0 = xMajor ? y0 : x0;
-  const int64_t majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1, minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const int64_t majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1,
+                minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
   const int64_t minorLen = xMajor ? ady : adx;
-  const int64_t reachLo = -pen.High() - 1, reachHi = (xMajor ? out.Width() : out.Height()) + pen.Low();
+  const int64_t reachLo = -pen.High() - 1,
+                reachHi = (xMajor ? out.Width() : out.Height()) + pen.Low();
   // Steps i with reachLo <= major0 + majorDir * i <= reachHi.
   int64_t iFirst = 0, iLast = steps - 1;
   if (majorDir > 0) {

@@ -20,7 +20,8 @@ void TCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   // Only the text's box changed.
   const int64_t right = int64_t(x) + gTextEngine->TextWidth(text, Font);
   const int64_t bottom = int64_t(y) + gTextEngine->TextHeight(text, Font);
-  Changed(Rect(x, y, int32_t(std::min<int64_t>(right, INT32_MAX)), int32_t(std::min<int64_t>(bottom, INT32_MAX))));
+  Changed(Rect(x, y, int32_t(std::min<int64_t>(right, INT32_MAX)),
+               int32_t(std::min<int64_t>(bottom, INT32_MAX))));
 }
 
 int32_t TCanvas::TextWidth(std::string_view text) const {

@@ -34,10 +34,22 @@ constexpr To Trunc(From v) {
   return static_cast<To>(t);
 }
 
-template <std::integral From> constexpr uint8_t ToUInt8(From v) { return Narrow<uint8_t>(v); }
-template <std::integral From> constexpr int16_t ToInt16(From v) { return Narrow<int16_t>(v); }
-template <std::integral From> constexpr uint16_t ToUInt16(From v) { return Narrow<uint16_t>(v); }
-template <std::integral From> constexpr int32_t ToInt32(From v) { return Narrow<int32_t>(v); }
+template <std::integral From>
+constexpr uint8_t ToUInt8(From v) {
+  return Narrow<uint8_t>(v);
+}
+template <std::integral From>
+constexpr int16_t ToInt16(From v) {
+  return Narrow<int16_t>(v);
+}
+template <std::integral From>
+constexpr uint16_t ToUInt16(From v) {
+  return Narrow<uint16_t>(v);
+}
+template <std::integral From>
+constexpr int32_t ToInt32(From v) {
+  return Narrow<int32_t>(v);
+}
 
 // r = op(a, b), or EIntOverflow: `op` is one of the __builtin_*_overflow.
 template <std::integral T, class Op>
@@ -64,6 +76,8 @@ constexpr int64_t Sub64(int64_t a, int64_t b) {
 
 // Pixel rounding: trunc(v + 0.5) toward zero, in extended precision.
 template <std::integral To = int32_t>
-constexpr To Round(long double v) { return Trunc<To>(v + 0.5L); }
+constexpr To Round(long double v) {
+  return Trunc<To>(v + 0.5L);
+}
 
 }  // namespace checked

@@ -65,7 +65,8 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
     const std::string name = entry->d_name;
     if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0) continue;
     struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode))
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);
@@ -213,7 +214,8 @@ void ReplaceFileContents(const std::string& fileName,
   if (const int err = WriteParts(temp.Fd(), parts)) SaveFailed(fileName, FileErrorReason(err));
   GiveAttributes(temp.Fd(), exists ? &old : nullptr);
   if (::fsync(temp.Fd()) != 0 || temp.Close() != 0) SaveFailed(fileName, FileErrorReason(errno));
-  if (::rename(temp.Path().c_str(), target.c_str()) != 0) SaveFailed(fileName, FileErrorReason(errno));
+  if (::rename(temp.Path().c_str(), target.c_str()) != 0)
+    SaveFailed(fileName, FileErrorReason(errno));
   temp.Placed();
   SyncFolder(folder);
 }

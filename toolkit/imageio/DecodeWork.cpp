@@ -64,7 +64,8 @@ bool InflatesBeyond(const uint8_t* d, size_t n, uint64_t limit) {
   bool beyond = false, done = false;
   for (uint64_t pos = 8; !done && !beyond && pos + 8 <= n;) {
     const uint64_t length = U32BE(d + pos);
-    const bool idat = d[pos + 4] == 'I' && d[pos + 5] == 'D' && d[pos + 6] == 'A' && d[pos + 7] == 'T';
+    const bool idat =
+        d[pos + 4] == 'I' && d[pos + 5] == 'D' && d[pos + 6] == 'A' && d[pos + 7] == 'T';
     const uint64_t data = pos + 8;
     pos = data + length + 4;
     if (!idat) continue;

@@ -89,7 +89,8 @@ std::string MissingBmpData(const uint8_t* d, size_t n) {
     // The reader leaves the pixels that the data skips unwritten, so they
     // would load as whatever the memory held: the data must write every
     // pixel, row by row, without a skip, a short line or an early end.
-    const std::string gap = "its run-length data leaves pixels out (a skip, a short line or an early end)";
+    const std::string gap =
+        "its run-length data leaves pixels out (a skip, a short line or an early end)";
     uint64_t pos = h.start;
     int64_t row = 0, x = 0;
     while (row < h.height) {
@@ -127,11 +128,11 @@ std::string MissingJpegData(const uint8_t* d, size_t n) {
   size_t pos = 2;
   for (;;) {
     if (pos >= n) return cut;
-    if (d[pos] != 0xFF) return kComplete;  // malformed: the reader reports it
+    if (d[pos] != 0xFF) return kComplete;     // malformed: the reader reports it
     while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
     if (pos >= n) return cut;
     const uint8_t marker = d[pos++];
-    if (marker == 0xD9) return kComplete;  // end of image
+    if (marker == 0xD9) return kComplete;                                // end of image
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no payload
     if (pos + 2 > n) return cut;
     pos += U16BE(d + pos);
@@ -149,7 +150,9 @@ std::string MissingJpegData(const uint8_t* d, size_t n) {
 // GIF: the blocks up to the end of the first picture's data.
 std::string MissingGifData(const uint8_t* d, size_t n) {
   if (n < 13) return CutOff("inside its header");
-  auto tableBytes = [](uint8_t flags) -> size_t { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0; };
+  auto tableBytes = [](uint8_t flags) -> size_t {
+    return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
+  };
   size_t pos = 13 + tableBytes(d[10]);
   // Sub-blocks: a length byte and that many bytes, up to a length of 0.
   auto skipSubBlocks = [&]() {
@@ -189,8 +192,10 @@ std::string MissingPngData(const uint8_t* d, size_t n) {
   uint64_t pos = 8;  // the signature
   for (;;) {
     if (pos + 8 > n) return CutOff("before its end chunk");
-    const uint64_t length = uint64_t(d[pos]) << 24 | uint64_t(d[pos + 1]) << 16 | U16BE(d + pos + 2);
-    const bool end = d[pos + 4] == 'I' && d[pos + 5] == 'E' && d[pos + 6] == 'N' && d[pos + 7] == 'D';
+    const uint64_t length =
+        uint64_t(d[pos]) << 24 | uint64_t(d[pos + 1]) << 16 | U16BE(d + pos + 2);
+    const bool end =
+        d[pos + 4] == 'I' && d[pos + 5] == 'E' && d[pos + 6] == 'N' && d[pos + 7] == 'D';
     pos += 8 + length + 4;
     if (pos > n) return CutOff(end ? "inside its end chunk" : "before its end chunk");
     if (end) return kComplete;

@@ -71,8 +71,8 @@ void InputFile::ReadUpTo(QByteArray& bytes, int64_t total) {
   if (have >= total) return;
   bytes.resize(qsizetype(total));
   while (have < total) {
-    const ssize_t n = ::pread(FFd, bytes.data() + have, size_t(std::min<int64_t>(total - have, 1 << 24)),
-                              off_t(have));
+    const ssize_t n = ::pread(FFd, bytes.data() + have,
+                              size_t(std::min<int64_t>(total - have, 1 << 24)), off_t(have));
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;

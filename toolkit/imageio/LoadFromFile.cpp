@@ -50,10 +50,12 @@ std::string SizeText(int64_t w, int64_t h) { return std::to_string(w) + " x " + 
 void CheckSize(const std::string& fileName, int64_t w, int64_t h) {
   if (w < 1 || h < 1) PictureFailed(fileName, "the picture has no pixels");
   if (w > TBitmap::MaxSide || h > TBitmap::MaxSide)
-    PictureFailed(fileName, "the picture is " + SizeText(w, h) + " pixels, too large: a bitmap takes at most " +
+    PictureFailed(fileName, "the picture is " + SizeText(w, h) +
+                                " pixels, too large: a bitmap takes at most " +
                                 std::to_string(TBitmap::MaxSide) + " pixels on each side");
   if (w * h > TBitmap::MaxPixels)
-    PictureFailed(fileName, "the picture is " + SizeText(w, h) + " pixels, too large: a bitmap takes at most " +
+    PictureFailed(fileName, "the picture is " + SizeText(w, h) +
+                                " pixels, too large: a bitmap takes at most " +
                                 std::to_string(TBitmap::MaxPixels) + " pixels (256 MiB)");
 }
 
@@ -76,7 +78,8 @@ struct PictureBytes {
 // picture to its end.
 PictureBytes ReadPictureBytes(const std::string& fileName) {
   imageio::InputFile file(fileName);
-  if (file.Size() > kMaxFileBytes) PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
+  if (file.Size() > kMaxFileBytes)
+    PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
   PictureBytes in;
   file.ReadUpTo(in.bytes, kHeadBytes);
   if (in.bytes.isEmpty()) PictureFailed(fileName, "the file is empty");
@@ -84,14 +87,15 @@ PictureBytes ReadPictureBytes(const std::string& fileName) {
   int64_t want = kMaxFileBytes + 1;
   imageio::BmpHeader bmp;
   if (in.format == "bmp" &&
-      imageio::ReadBmpHeader(reinterpret_cast<const uint8_t*>(in.bytes.constData()), size_t(in.bytes.size()),
-                             bmp) &&
+      imageio::ReadBmpHeader(reinterpret_cast<const uint8_t*>(in.bytes.constData()),
+                             size_t(in.bytes.size()), bmp) &&
       bmp.known) {
     CheckSize(fileName, bmp.width, bmp.height);
     want = int64_t(std::min<uint64_t>(bmp.start + imageio::BmpPixelBytes(bmp), uint64_t(want)));
   }
   file.ReadUpTo(in.bytes, want);
-  if (in.bytes.size() > kMaxFileBytes) PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
+  if (in.bytes.size() > kMaxFileBytes)
+    PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
   in.shortOfFile = in.bytes.size() < file.Size();
   return in;
 }
@@ -112,7 +116,8 @@ class DecodeLimit {
 
 // The format that Qt's reader decodes a picture of this header into; an
 // invalid one when it is not known before decoding.
-QImage::Format GuessedFormat(const QByteArray& format, const uint8_t* data, size_t size, QImageReader& reader) {
+QImage::Format GuessedFormat(const QByteArray& format, const uint8_t* data, size_t size,
+                             QImageReader& reader) {
   if (format == "jpeg") return reader.imageFormat();
   imageio::BmpHeader bmp;
   if (format == "bmp" && imageio::ReadBmpHeader(data, size, bmp) && bmp.known) {
@@ -178,7 +183,8 @@ QImage Decode(const std::string& fileName, PictureBytes& in) {
     missing = "its run-length data runs on past what a picture of its size can take";
   // Qt's GIF reader makes a picture of the screen size to tell its size:
   // that size is checked first.
-  if (format == "gif" && size >= 10) CheckSize(fileName, data[6] | data[7] << 8, data[8] | data[9] << 8);
+  if (format == "gif" && size >= 10)
+    CheckSize(fileName, data[6] | data[7] << 8, data[8] | data[9] << 8);
   const QSize declared = reader.size();
   if (declared == QSize()) {
     if (!missing.empty()) PictureFailed(fileName, missing);
@@ -194,7 +200,8 @@ QImage Decode(const std::string& fileName, PictureBytes& in) {
   QImage image;
   {
     const DecodeLimit limit;
-    image = ReadIntoZeros(reader, buffer, QSize(int(w), int(h)), GuessedFormat(format, data, size, reader));
+    image = ReadIntoZeros(reader, buffer, QSize(int(w), int(h)),
+                          GuessedFormat(format, data, size, reader));
   }
   if (image.isNull()) {
     // A decoder that could not get the memory for the picture fails like
@@ -215,14 +222,17 @@ TBitmap::TPictureStore ToStore(const QImage& image) {
   store.Width = image.width();
   store.Height = image.height();
   store.Pixels.resize(size_t(store.Width) * size_t(store.Height));
-  const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+  const bool direct =
+      image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
   for (int32_t top = 0; top < store.Height; top += kBandRows) {
     const int32_t rows = std::min(kBandRows, store.Height - top);
     const QImage band =
-        direct ? image : image.copy(0, top, store.Width, rows).convertToFormat(QImage::Format_ARGB32);
+        direct ? image
+               : image.copy(0, top, store.Width, rows).convertToFormat(QImage::Format_ARGB32);
     if (band.isNull()) throw std::bad_alloc();
     for (int32_t y = top; y < top + rows; ++y) {
-      const auto* from = reinterpret_cast<const uint32_t*>(band.constScanLine(direct ? y : y - top));
+      const auto* from =
+          reinterpret_cast<const uint32_t*>(band.constScanLine(direct ? y : y - top));
       uint32_t* to = store.Pixels.data() + size_t(store.Height - 1 - y) * size_t(store.Width);
       for (int32_t x = 0; x < store.Width; ++x) to[x] = from[x] & kColourBits;
     }
@@ -239,7 +249,8 @@ TBitmap::TPictureStore ReadPicture(const std::string& fileName) {
     }
     return ToStore(image);
   } catch (const std::bad_alloc&) {
-    throw EOutOfResources("Cannot load " + Quoted(fileName) + ": not enough memory for the picture");
+    throw EOutOfResources("Cannot load " + Quoted(fileName) +
+                          ": not enough memory for the picture");
   }
 }
 

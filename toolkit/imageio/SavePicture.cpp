@@ -45,9 +45,9 @@ void SavePictureFile(const TBitmap& bitmap, const std::string& fileName) {
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG"))
     throw EFileError("Cannot save \"" + fileName + "\": the PNG writer failed");
-  ReplaceFileContents(fileName, {std::span<const uint8_t>(
-                                    reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                    size_t(bytes.size()))});
+  ReplaceFileContents(fileName,
+                      {std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                size_t(bytes.size()))});
 }
 
 }  // namespace imageio

@@ -67,7 +67,8 @@ void TApplication::Initialize() {
 void TApplication::Initialize(int& argc, char** argv) {
   if (!QApplication::instance()) {
     // One logical pixel is one surface pixel: whole-number scale factors only.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     FOwnedApp = std::make_unique<CorvexQApplication>(argc, argv);
   }
   // The loop ends when the main form closes, not when a dialog does.
@@ -129,7 +130,8 @@ void TApplication::ShowException(const std::exception& E) {
   if (title.isEmpty() && window) title = window->windowTitle();
   if (title.isEmpty()) title = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
   if (title.isEmpty()) title = QCoreApplication::applicationName();
-  QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(message), QMessageBox::Ok, window);
+  QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(message), QMessageBox::Ok,
+                  window);
   box.exec();
 }
 
@@ -164,7 +166,8 @@ void TApplication::HandleException(TObject* Sender) {
 }
 
 uint16_t KeyCodeFromQt(int qtKey) {
-  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return uint16_t(qtKey);
+  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+    return uint16_t(qtKey);
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return uint16_t(0x70 + (qtKey - Qt::Key_F1));
   switch (qtKey) {
     case Qt::Key_Backspace: return 8;

@@ -33,7 +33,8 @@ class TApplication : public TComponent {
   // constructor (and so OnCreate) runs.
   template <class T>
   void CreateForm(T*& Reference) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "over-aligned forms are not supported");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "over-aligned forms are not supported");
     void* memory = ::operator new(sizeof(T));
     Reference = static_cast<T*>(memory);
     try {

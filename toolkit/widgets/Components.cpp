@@ -19,7 +19,8 @@ TComponent::~TComponent() {
 }
 
 TComponent* TComponent::Components(int Index) const {
-  if (Index < 0 || Index >= ComponentCount()) throw ERangeError("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= ComponentCount())
+    throw ERangeError("List index out of bounds (" + std::to_string(Index) + ")");
   return FComponents[size_t(Index)];
 }
 
@@ -164,7 +165,8 @@ TWinControl::~TWinControl() {
 }
 
 TControl* TWinControl::Controls(int Index) const {
-  if (Index < 0 || Index >= ControlCount()) throw ERangeError("Control index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= ControlCount())
+    throw ERangeError("Control index out of bounds (" + std::to_string(Index) + ")");
   return FControls[size_t(Index)];
 }
 

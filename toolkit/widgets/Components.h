@@ -36,14 +36,14 @@ enum TShiftFlag : uint32_t {
 };
 using TShiftState = uint32_t;
 enum class TCursor { crDefault, crArrow, crHandPoint, crCross };
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 
 // Runs `call`; an exception escaping it is reported through
 // Application->HandleException(Sender) and goes no further.
 void GuardedCall(TObject* Sender, const std::function<void()>& call);
-
 
 class TComponent : public TObject {
  public:

@@ -38,7 +38,8 @@ bool TOpenDialog::Run(bool save) {
     dialog.setFileMode(QFileDialog::AnyFile);
     // The toolkit's save dialog does not ask before replacing a file.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setWindowTitle(Title.empty() ? QStringLiteral("Save As") : QString::fromStdString(Title));
+    dialog.setWindowTitle(Title.empty() ? QStringLiteral("Save As")
+                                        : QString::fromStdString(Title));
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -13,8 +13,9 @@
 class CorvexFormWidget : public QWidget {
  public:
   explicit CorvexFormWidget(TForm* form)
-      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                             Qt::WindowCloseButtonHint),
         FForm(form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -40,8 +41,10 @@ class CorvexFormWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     // A press sent to the form itself, unless KeyPreview showed it already;
     // presses that a focused control left unhandled are not the form's.
-    const bool toForm = e == CorvexQApplication::DeliveredKey && CorvexQApplication::KeyReceiver == this;
-    if (FForm && toForm && e != CorvexQApplication::PreviewedKey) FForm->KeyDown(e->key(), e->modifiers());
+    const bool toForm =
+        e == CorvexQApplication::DeliveredKey && CorvexQApplication::KeyReceiver == this;
+    if (FForm && toForm && e != CorvexQApplication::PreviewedKey)
+      FForm->KeyDown(e->key(), e->modifiers());
     QWidget::keyPressEvent(e);
   }
 
@@ -145,7 +148,8 @@ void TForm::CentreOnScreen() {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   const QSize frame = FView->frameGeometry().size().expandedTo(QSize(Width(), Height()));
-  FView->move(area.left() + (area.width() - frame.width()) / 2, area.top() + (area.height() - frame.height()) / 2);
+  FView->move(area.left() + (area.width() - frame.width()) / 2,
+              area.top() + (area.height() - frame.height()) / 2);
 }
 
 void TForm::Invalidate() { FBackground.Invalidate(); }

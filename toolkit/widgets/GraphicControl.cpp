@@ -67,7 +67,9 @@ class CorvexGraphicWidget : public QWidget {
     const QPointF p = e->position();
     return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
   }
-  static TShiftState ShiftOf(const QMouseEvent* e) { return ShiftStateFromQt(e->modifiers(), e->buttons()); }
+  static TShiftState ShiftOf(const QMouseEvent* e) {
+    return ShiftStateFromQt(e->modifiers(), e->buttons());
+  }
 
   void Press(QMouseEvent* e, TShiftState extra) {
     const auto button = MouseButtonFromQt(e->button());

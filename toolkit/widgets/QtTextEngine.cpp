@@ -17,7 +17,8 @@ QString SansSerifFallbackFamily() {
     // for, and these fonts are well hinted, which crisp text needs; DejaVu
     // Sans is on nearly every Linux desktop but runs wider.
     const QStringList available = QFontDatabase::families();
-    for (const char* name : {"MS Sans Serif", "Liberation Sans", "Arimo", "DejaVu Sans Condensed", "DejaVu Sans"})
+    for (const char* name :
+         {"MS Sans Serif", "Liberation Sans", "Arimo", "DejaVu Sans Condensed", "DejaVu Sans"})
       for (const QString& family : available)
         if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 ||
             family.startsWith(QLatin1String(name) + QLatin1String(" ["), Qt::CaseInsensitive))
@@ -82,10 +83,13 @@ class QtTextEngine : public ITextEngine {
   }
 
   int32_t TextWidth(std::string_view text, const TFont& font) override {
-    return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return QFontMetrics(ToQFont(font))
+        .horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
   }
 
-  int32_t TextHeight(std::string_view, const TFont& font) override { return QFontMetrics(ToQFont(font)).height(); }
+  int32_t TextHeight(std::string_view, const TFont& font) override {
+    return QFontMetrics(ToQFont(font)).height();
+  }
 };
 
 }  // namespace

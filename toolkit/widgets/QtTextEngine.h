@@ -1,7 +1,7 @@
 #pragma once
 // Text and fonts: the Qt text engine behind TCanvas text.
-#include <QtGui/QFont>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 
 #include "toolkit/graphics/Canvas.h"
 

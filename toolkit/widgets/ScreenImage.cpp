@@ -30,7 +30,8 @@ void PaintBitmapArea(QPainter& painter, const TBitmap& bitmap, const QRect& area
 
 }  // namespace
 
-TScreenImage::TScreenImage(TObject* Sender, std::function<TColor()> Background, std::function<void()> Paint)
+TScreenImage::TScreenImage(TObject* Sender, std::function<TColor()> Background,
+                           std::function<void()> Paint)
     : FSender(Sender), FBackground(std::move(Background)), FPaint(std::move(Paint)) {
   FImage.Canvas().OnChangeRect = [this](const TRect& r) { Changed(r); };
 }

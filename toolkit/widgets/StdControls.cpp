@@ -176,7 +176,8 @@ void TRadioGroup::SetItems(std::vector<std::string> value) {
     auto* button = new QRadioButton(ToQString(Items[i]), Widget());
     button->setAutoExclusive(false);  // the group decides, so that no item can be selected too
     const int index = int(i);
-    QObject::connect(button, &QRadioButton::clicked, button, [this, index] { UserSelected(index); });
+    QObject::connect(button, &QRadioButton::clicked, button,
+                     [this, index] { UserSelected(index); });
     button->show();
     FButtons.emplace_back(button);
   }
@@ -220,5 +221,6 @@ void TRadioGroup::LayoutButtons() {
   const int topMargin = textHeight + 1 + (room % count) / 2;
   const int itemWidth = std::max(Width() - 10, 1);
   for (int i = 0; i < count; ++i)
-    if (FButtons[size_t(i)]) FButtons[size_t(i)]->setGeometry(8, i * itemHeight + topMargin, itemWidth, itemHeight);
+    if (FButtons[size_t(i)])
+      FButtons[size_t(i)]->setGeometry(8, i * itemHeight + topMargin, itemWidth, itemHeight);
 }

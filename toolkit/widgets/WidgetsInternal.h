@@ -47,7 +47,8 @@ class KeyDeliveryScope {
 // The form whose window holds `widget`, if any.
 TForm* FormOfWidget(QWidget* widget);
 
-inline QColor ToQColor(TColor c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+inline QColor ToQColor(TColor c) {
+  return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 std::optional<TMouseButton> MouseButtonFromQt(Qt::MouseButton button);
-

@@ -45,7 +45,8 @@ void LoadsAPng() {
   }
   std::remove(path.c_str());
   picture.UpdateScanInfo();
-  Expect(picture.Width() == 2 && picture.Height() == 2, "the picture is 2 x 2", uint32_t(picture.Width()));
+  Expect(picture.Width() == 2 && picture.Height() == 2, "the picture is 2 x 2",
+         uint32_t(picture.Width()));
   if (picture.Width() != 2 || picture.Height() != 2) return;
   Expect(picture.GetPixel(0, 0) == 0x00FF0000, "pixel (0, 0) is red", picture.GetPixel(0, 0));
   Expect(picture.GetPixel(1, 0) == 0x000080FF, "pixel (1, 0)", picture.GetPixel(1, 0));
@@ -70,8 +71,8 @@ int main() {
   const uint32_t red = ColorToPixel(0x000000FF);
   Expect(surface.GetPixel(5, 3) == surface.PenColor(), "the dot has the pen's pixel",
          surface.GetPixel(5, 3));
-  Expect((surface.GetPixel(5, 3) & 0x00FFFFFCu) == (red & 0x00FFFFFCu),
-         "the dot is red", surface.GetPixel(5, 3));
+  Expect((surface.GetPixel(5, 3) & 0x00FFFFFCu) == (red & 0x00FFFFFCu), "the dot is red",
+         surface.GetPixel(5, 3));
   Expect(surface.GetPixel(7, 3) == 0x00FFFFFF, "a pixel beside the dot stays white",
          surface.GetPixel(7, 3));
 
@@ -84,7 +85,8 @@ int main() {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 12; ++x) replayed.PutPixel(x, y, 0x00FFFFFF);
   script::Replay(script::ReadScript(script::WriteScript(recorder.Script())), replayed);
-  Expect(replayed.GetPixel(3, 6) == surface.GetPixel(3, 6), "the replayed line", replayed.GetPixel(3, 6));
+  Expect(replayed.GetPixel(3, 6) == surface.GetPixel(3, 6), "the replayed line",
+         replayed.GetPixel(3, 6));
 #ifdef CORVEX_CLIENT_LOADS_PICTURES
   LoadsAPng();
 #endif
