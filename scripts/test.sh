@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures, builds (warnings are errors) and runs
-# every test; then builds the graphics, surface, script, imageio and components
-# suites with AddressSanitizer and UndefinedBehaviorSanitizer in a build
-# directory of their own and runs them again.
+# Installs what is missing, checks the format of the C++ sources, configures,
+# builds (warnings are errors) and runs every test; then builds the graphics,
+# surface, script, imageio and components suites with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build directory of their own and runs them
+# again.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${CORVEX_BUILD_DIR:-$ROOT/build}"
 SANITIZE_BUILD="${CORVEX_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/format.sh" --check
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_WERROR=ON
 cmake --build "$BUILD" -j"$(nproc)"
