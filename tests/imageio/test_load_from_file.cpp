@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/AsciiPicture.h"
+#include "support/InChild.h"
 #include "surface/Corvex.h"
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/graphics/Exceptions.h"
@@ -827,38 +828,7 @@ std::string Sparse(ImageFiles& t, const std::string& name, const Bytes& head, of
   return path;
 }
 
-// Runs `body` in a forked child and returns the text it gives back, or how
-// the child died.
-std::string InChild(const std::function<std::string()>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string text;
-    try {
-      text = body();
-    } catch (...) {
-      text = "unexpected exception in the child";
-    }
-    for (size_t done = 0; done < text.size();) {
-      const ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
-  return text;
-}
+using testsupport::InChild;
 
 // What a load did: "loaded W x H", or "<kind>: <message>"; the bitmap must
 // be as it was after a failure.
