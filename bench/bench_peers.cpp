@@ -167,8 +167,9 @@ std::vector<std::vector<TPoint>> RandomPolygons(Size2 size, int count, uint32_t 
   return out;
 }
 
-void RegisterPolygons(Size2 size) {
-  const auto polys = RandomPolygons(size, 200, 16);
+// Draws `polys` filled, with an outline, on a surface of `size`.
+void RegisterFilledPolygons(const std::string& name, Size2 size,
+                            const std::vector<std::vector<TPoint>>& polys) {
   std::vector<std::vector<cv::Point>> cvPolys;
   for (const auto& p : polys) {
     cvPolys.emplace_back();
@@ -176,7 +177,7 @@ void RegisterPolygons(Size2 size) {
   }
   const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
   Register(
-      "polygons filled " + size.Name(),
+      name,
       [=](benchmark::State& st) {
         auto s = Surface(size);
         s->SetPenColor(TColor(0x00804020));
@@ -195,6 +196,10 @@ void RegisterPolygons(Size2 size) {
             cv::polylines(m, &pts, &n, 1, true, Bgr(ink), 1, cv::LINE_8);
           }
       });
+}
+
+void RegisterPolygons(Size2 size) {
+  RegisterFilledPolygons("polygons filled " + size.Name(), size, RandomPolygons(size, 200, 16));
 }
 
 // --- Flood fill: an open sheet, a maze of 1-pixel walls with gaps, and a
@@ -375,32 +380,8 @@ void RegisterPolygonGrowth(Size2 size, int points) {
     }
     polys.push_back(p);
   }
-  std::vector<std::vector<cv::Point>> cvPolys;
-  for (const auto& p : polys) {
-    cvPolys.emplace_back();
-    for (const TPoint& q : p) cvPolys.back().push_back({q.X, q.Y});
-  }
-  const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
-  Register(
-      "growth polygon " + std::to_string(points) + " points " + size.Name(),
-      [=](benchmark::State& st) {
-        auto s = Surface(size);
-        s->SetPenColor(TColor(0x00804020));
-        s->SetBrushColor(TColor(0x00F0E0C0));
-        s->SetBrushLevel(1);
-        for (auto _ : st)
-          for (const auto& p : polys) s->FillPolygon(p);
-      },
-      [=](benchmark::State& st) {
-        cv::Mat m = AsMat(*Surface(size));
-        for (auto _ : st)
-          for (const auto& p : cvPolys) {
-            const cv::Point* pts = p.data();
-            const int n = int(p.size());
-            cv::fillPoly(m, &pts, &n, 1, Bgr(brush), cv::LINE_8);
-            cv::polylines(m, &pts, &n, 1, true, Bgr(ink), 1, cv::LINE_8);
-          }
-      });
+  RegisterFilledPolygons("growth polygon " + std::to_string(points) + " points " + size.Name(),
+                         size, polys);
 }
 
 void RegisterEllipseGrowth(Size2 size, int radius) {
