@@ -8,7 +8,9 @@
 // entered carries EntryBit, and ParentBelowBit when its parent lies one
 // row down. Returning, the parent's extent is found again from the entry
 // column (its filled pixels are bounded by walls), and its scan goes on
-// after that column.
+// after that column. The latest waiting runs are also kept in a table on
+// the stack, which spares those scans; the pixels are the way back only
+// past the table's depth.
 
 #include <emmintrin.h>
 
@@ -152,9 +154,28 @@ void MarkWallsInClip(const PixelGrid& grid) {
   }
 }
 
+// A run whose scan waits for a child run to be done: what the way back in
+// the pixels would find again, and the scan's own state.
+struct Frame {
+  uint32_t *first, *last;
+  uint32_t *skipFrom, *skipTo;
+  ptrdiff_t side;
+  bool second;
+};
+
+// The most recent waiting runs; older ones are dropped when it is full,
+// and a run not found here is found again through the pixels. It lives on
+// the stack: the fill allocates nothing.
+constexpr unsigned kRecentRuns = 1024;
+
+// Rows fetched ahead of a child run, in the direction it was entered.
+constexpr int kAhead = 4;
+
 void Search(const PixelGrid& grid, uint32_t* seed) {
   if (!Free(*seed)) return;
   const ptrdiff_t up = grid.RowWords(), down = -up;
+  Frame recent[kRecentRuns];
+  unsigned top = 0, held = 0;  // the next slot (mod kRecentRuns), and how many are held
   // A run scans first the row toward its parent (skipping what lies beside
   // the parent's own run, which is filled), then the row beyond; the seed's
   // run scans up, then down.
@@ -180,11 +201,19 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
     }
     if (found) {
       // Into the child run: its parent lies on the other side.
+      recent[top++ % kRecentRuns] = {first, last, skipFrom, skipTo, side, second};
+      held += held < kRecentRuns;
       uint32_t* entry = found + side;
       uint32_t* const parentFirst = first;
       uint32_t* const parentLast = last;
       FillRun(entry, first, last);
       *entry |= EntryBit | (side == up ? ParentBelowBit : 0) | (second ? SecondRowBit : 0);
+      // The rows beyond are scanned next, and likely those after them: a
+      // walk that goes on from row to row would wait for each of them.
+      for (int k = 1; k <= kAhead; ++k) {
+        _mm_prefetch(reinterpret_cast<const char*>(first + k * side), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(last + k * side), _MM_HINT_T0);
+      }
       side = -side;
       second = false;
       from = first;
@@ -200,18 +229,26 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
       continue;
     }
     // The run is done: back to its parent, or the end at the seed's run.
+    // The scan goes on after the child run: the pixels beside the child's
+    // are the child's own, filled.
+    uint32_t* const childLast = last;
+    if (held) {
+      --held;
+      const Frame& f = recent[--top % kRecentRuns];
+      first = f.first, last = f.last, skipFrom = f.skipFrom, skipTo = f.skipTo;
+      side = f.side, second = f.second;
+      from = childLast - side + 1;
+      continue;
+    }
     uint32_t* entry = first;
     while (!(*entry & (EntryBit | SeedBit))) ++entry;
     if (*entry & SeedBit) break;
     const bool parentBelow = *entry & ParentBelowBit;
     second = *entry & SecondRowBit;
     uint32_t* parent = entry + (parentBelow ? down : up);
-    uint32_t* const childLast = last;
     first = Nearest<-1, false>(parent, FilledBit) + 1;
     last = Nearest<+1, false>(parent, FilledBit) - 1;
     side = parentBelow ? up : down;  // the parent was scanning the row the child lies in
-    // The scan goes on after the child run: the pixels beside the child's
-    // are the child's own, filled.
     from = parent + (childLast - entry) + 1;
   }
 }
