@@ -209,10 +209,15 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
       FillRun(entry, first, last);
       *entry |= EntryBit | (side == up ? ParentBelowBit : 0) | (second ? SecondRowBit : 0);
       // The rows beyond are scanned next, and likely those after them: a
-      // walk that goes on from row to row would wait for each of them.
+      // walk that goes on from row to row would wait for each of them. The
+      // addresses are formed as integers: rows ahead may lie past the store,
+      // and a prefetch there is harmless but a pointer there is not.
       for (int k = 1; k <= kAhead; ++k) {
-        _mm_prefetch(reinterpret_cast<const char*>(first + k * side), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(last + k * side), _MM_HINT_T0);
+        const intptr_t step = intptr_t(k) * side * intptr_t(sizeof(uint32_t));
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<intptr_t>(first) + step),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<intptr_t>(last) + step),
+                     _MM_HINT_T0);
       }
       side = -side;
       second = false;
