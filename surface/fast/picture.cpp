@@ -1,8 +1,9 @@
-// The picture copy's fast half, in four parts: the exact reduction by a
+// The picture copy's fast half, in five parts: the exact reduction by a
 // power of two, each column's footprint computed once, the guarded sums in
-// double precision, and the reference arithmetic as their fallback. The
-// reference is TCorvex::PutPicture (surface/picture.cpp). Scratch is fixed
-// and bounded, one per thread: columns are taken in tiles of kTileColumns.
+// double precision, the reference arithmetic as their fallback, and a
+// kernel of its own for enlargements. The reference is TCorvex::PutPicture
+// (surface/picture.cpp). Scratch is fixed and bounded, one per thread:
+// columns are taken in tiles of kTileColumns (kWideColumns to enlarge).
 #include "surface/fast/picture.h"
 
 #include <immintrin.h>
@@ -235,6 +236,228 @@ uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, i
          kColourBits;
 }
 
+// --- The enlargement ---
+//
+// With step <= 1 a footprint [x0, x1] covers at most two source columns:
+// x0 + step < floor(x0) + 2, and rounding to single precision is monotone,
+// so x1 <= floor(x0) + 2 and CeilIndex(x1) <= floor(x0) + 2 (and as many
+// rows). So each destination pixel is at most four terms, in the order
+// (k0, l0), (k0, l1), (k1, l0), (k1, l1); a term that is not there gets
+// the weight 0, which leaves a sum unchanged (b + byte * 0 = b), as the
+// reference leaves it by not visiting it. The columns' footprints and
+// weights are computed once per tile, the rows' once per row, and the
+// kernel takes eight destination pixels at a time, one vector per channel.
+//
+// The guard of the weights is that of the general path, decided per row
+// where it can be: a term wx * wy * area is exact in double precision
+// (and in extended) when wy * area has at most 29 significant bits, e.g.
+// at every integer scale (area 9 at s = 3), and its weight then is the
+// exact product rounded once, as in the reference; and no weight of a row
+// is below 2^-20 when the row's smallest one is not (the rounding is
+// monotone). Rows that pass both checks run without the guard; the others
+// compute it for every term and give the pixels that fail it to the
+// reference arithmetic.
+constexpr int32_t kWideColumns = 1024;  // destination columns of one enlargement tile
+constexpr int32_t kLanes = 8;
+
+#define CORVEX_AVX2 __attribute__((target("avx2,fma")))
+
+struct EnlargeScratch {
+  // Per destination column of the tile, padded to whole vectors: the index
+  // of its first and second source column and their weights; a column
+  // that is not there weighs 0 and names any source column of the tile.
+  int32_t column0[kWideColumns + kLanes], column1[kWideColumns + kLanes];
+  double wx0[kWideColumns + kLanes], wx1[kWideColumns + kLanes];
+  // Two source rows spread out over the tile's columns: p0[t] is the
+  // pixel at column0[t], p1[t] the one at column1[t].
+  struct Spread {
+    int32_t row;
+    uint32_t p0[kWideColumns + kLanes], p1[kWideColumns + kLanes];
+  } spread[2];
+};
+thread_local EnlargeScratch enlargeScratch;
+
+// Whether the significand of v has at most 29 bits, so that its product
+// with any float is exact in double precision.
+inline bool ShortSignificand(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & 0xFFFFFF) == 0;  // the low 52 - 28 = 24 bits are zero
+}
+
+// Spreads source row k (relative to Src.Top) over the tile's columns. Row
+// and columns inside the source bitmap are read directly; otherwise each
+// pixel as GetPixel reads it, white outside.
+void SpreadRow(EnlargeScratch::Spread& out, const EnlargeScratch& e, int32_t padded,
+               const Bitmap& source, const PictureCopy& c, int32_t k, int32_t lo, int32_t hi) {
+  out.row = k;
+  const int32_t y = c.Src.Top + k;
+  if (const uint32_t* row = lo <= hi ? source.Run(c.Src.Left + lo, y, hi - lo + 1) : nullptr) {
+    for (int32_t t = 0; t < padded; ++t) {
+      out.p0[t] = row[e.column0[t] - lo];
+      out.p1[t] = row[e.column1[t] - lo];
+    }
+    return;
+  }
+  for (int32_t t = 0; t < padded; ++t) {
+    out.p0[t] = source.At(c.Src.Left + e.column0[t], y);
+    out.p1[t] = source.At(c.Src.Left + e.column1[t], y);
+  }
+}
+
+// NearMidpoint of four doubles: their low 29 bits - (2^28 - 3) in 1 .. 5.
+CORVEX_AVX2 inline __m256i Near4(__m256d d) {
+  const __m256i off =
+      _mm256_sub_epi64(_mm256_and_si256(_mm256_castpd_si256(d), _mm256_set1_epi64x(0x1FFFFFFF)),
+                       _mm256_set1_epi64x((1 << 28) - 3));
+  return _mm256_and_si256(_mm256_cmpgt_epi64(off, _mm256_setzero_si256()),
+                          _mm256_cmpgt_epi64(_mm256_set1_epi64x(6), off));
+}
+
+// Eight weights float(wx * wya); when guarded, marks risky if any of them
+// fails the guard: its double lies near a midpoint between two floats (as
+// NearMidpoint), or it is positive and below 2^-20.
+CORVEX_AVX2 inline __m256 Weights8(const double* wx, __m256d wya, bool guarded, __m256i& risky) {
+  const __m256d lo = _mm256_mul_pd(_mm256_loadu_pd(wx), wya);
+  const __m256d hi = _mm256_mul_pd(_mm256_loadu_pd(wx + 4), wya);
+  const __m256 w = _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+  if (guarded) {
+    const __m256 small = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                       _mm256_cmp_ps(w, _mm256_set1_ps(0x1p-20f), _CMP_LT_OQ));
+    risky = _mm256_or_si256(
+        risky, _mm256_or_si256(_mm256_or_si256(Near4(lo), Near4(hi)), _mm256_castps_si256(small)));
+  }
+  return w;
+}
+
+// One channel (shift 0, 8 or 16) of eight pixel words, as floats.
+template <int shift>
+CORVEX_AVX2 inline __m256 Channel8(__m256i p) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(0xFF)));
+}
+
+CORVEX_AVX2 inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// One channel of the sums of eight pixels, truncated: one multiply-add per
+// term, in the reference's order.
+template <int shift, int kTerms>
+CORVEX_AVX2 inline __m256i Sum8(const __m256i (&p)[4], const __m256 (&w)[4]) {
+  __m256 v = _mm256_mul_ps(Channel8<shift>(p[0]), w[0]);
+  for (int k = 1; k < kTerms; ++k) v = _mm256_fmadd_ps(Channel8<shift>(p[k]), w[k], v);
+  return _mm256_cvttps_epi32(v);
+}
+
+// One destination row of a tile from the spread source rows r0 and, with
+// kTwoRows, r1. (Without it the row's footprint has one source row; the
+// terms of a second would weigh 0 and change no sum, so they are left out.)
+template <bool kTwoRows, bool kGuarded>
+CORVEX_AVX2 void EnlargeRow(uint32_t* out, const EnlargeScratch& e, int32_t count,
+                            const EnlargeScratch::Spread& r0, const EnlargeScratch::Spread& r1,
+                            double wya0, double wya1, const Bitmap& source, const PictureCopy& c,
+                            int32_t j0, int32_t i) {
+  constexpr int kTerms = kTwoRows ? 4 : 2;
+  const __m256d a0 = _mm256_set1_pd(wya0), a1 = _mm256_set1_pd(wya1);
+  for (int32_t t = 0; t < count; t += kLanes) {
+    __m256i risky = _mm256_setzero_si256();
+    __m256 w[4];
+    __m256i p[4];
+    w[0] = Weights8(e.wx0 + t, a0, kGuarded, risky);
+    w[1] = Weights8(e.wx1 + t, a0, kGuarded, risky);
+    p[0] = Load8(r0.p0 + t);
+    p[1] = Load8(r0.p1 + t);
+    if (kTwoRows) {
+      w[2] = Weights8(e.wx0 + t, a1, kGuarded, risky);
+      w[3] = Weights8(e.wx1 + t, a1, kGuarded, risky);
+      p[2] = Load8(r1.p0 + t);
+      p[3] = Load8(r1.p1 + t);
+    }
+    const __m256i word = _mm256_and_si256(
+        _mm256_or_si256(
+            _mm256_or_si256(Sum8<0, kTerms>(p, w), _mm256_slli_epi32(Sum8<8, kTerms>(p, w), 8)),
+            _mm256_slli_epi32(Sum8<16, kTerms>(p, w), 16)),
+        _mm256_set1_epi32(int(kColourBits)));
+    const int32_t m = std::min(kLanes, count - t);
+    if (m == kLanes && (!kGuarded || _mm256_testz_si256(risky, risky))) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t), word);
+      continue;
+    }
+    alignas(32) uint32_t words[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(words), word);
+    if (kGuarded && !_mm256_testz_si256(risky, risky))
+      for (int32_t u = 0; u < m; ++u) words[u] = ReferencePixel(source, c, j0 + t + u, i);
+    std::memcpy(out + t, words, size_t(m) * sizeof(uint32_t));
+  }
+}
+
+// Copies by the enlargement kernel; c.step <= 1.
+CORVEX_AVX2 void Enlarge(const Bitmap& target, const Bitmap& source, const PictureCopy& c) {
+  EnlargeScratch& e = enlargeScratch;
+  // The destination pixels inside the target bitmap; the others are skipped.
+  const int32_t jBegin = std::max(0, target.grid.clip.Left - c.Dest.Left);
+  const int32_t jEnd = std::min(c.W, target.grid.clip.Right - c.Dest.Left);
+  const int32_t iBegin = std::max(0, target.grid.clip.Top - c.Dest.Top);
+  const int32_t iEnd = std::min(c.H, target.grid.clip.Bottom - c.Dest.Top);
+  for (int32_t j0 = jBegin; j0 < jEnd; j0 += kWideColumns) {
+    const int32_t count = std::min(kWideColumns, jEnd - j0);
+    const int32_t padded = (count + kLanes - 1) / kLanes * kLanes;
+    // The tile's columns; lo .. hi are the source columns they cover.
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    double minWx = 1;
+    for (int32_t t = 0; t < count; ++t) {
+      float x0, x1;
+      const Footprint f = FootprintOf(j0 + t, c.step, x0, x1);
+      const int32_t n = f.end - f.first;
+      e.column0[t] = f.first;
+      e.column1[t] = n == 2 ? f.first + 1 : f.first;
+      e.wx0[t] = n >= 1 ? Weight(f.first, x0, x1) : 0;
+      e.wx1[t] = n == 2 ? Weight(f.first + 1, x0, x1) : 0;
+      if (n >= 1) {
+        lo = std::min(lo, f.first);
+        hi = std::max(hi, f.first + n - 1);
+        minWx = std::min({minWx, e.wx0[t], n == 2 ? e.wx1[t] : 1.0});
+      }
+    }
+    // A term of weight 0 may read any source column of the tile.
+    const int32_t any = lo <= hi ? lo : 0;
+    for (int32_t t = 0; t < padded; ++t) {
+      if (t >= count) e.wx0[t] = e.wx1[t] = 0;
+      if (e.wx0[t] == 0) e.column0[t] = any;
+      if (e.wx1[t] == 0) e.column1[t] = any;
+    }
+    e.spread[0].row = e.spread[1].row = -1;
+    // Rows in memory order: from the bottom of the picture up.
+    for (int32_t i = iEnd - 1; i >= iBegin; --i) {
+      float y0, y1;
+      const Footprint rows = FootprintOf(i, c.step, y0, y1);
+      const int32_t n = rows.end - rows.first;
+      const float wy0 = n >= 1 ? Weight(rows.first, y0, y1) : 0;
+      const float wy1 = n == 2 ? Weight(rows.first + 1, y0, y1) : 0;
+      const double wya0 = double(wy0) * double(c.area), wya1 = double(wy1) * double(c.area);
+      auto exact = [&](float wy, double wya) {
+        return wy == 0 || ((wy == 1.0f || ShortSignificand(wya)) && float(minWx * wya) >= 0x1p-20f);
+      };
+      const bool guarded = !exact(wy0, wya0) || !exact(wy1, wya1);
+      // The two source rows, spread, each kept while rows above use it.
+      auto spreadOf = [&](int32_t k, int32_t other) -> const EnlargeScratch::Spread* {
+        for (auto& s : e.spread)
+          if (s.row == k) return &s;
+        EnlargeScratch::Spread& s = e.spread[0].row == other ? e.spread[1] : e.spread[0];
+        SpreadRow(s, e, padded, source, c, k, lo, hi);
+        return &s;
+      };
+      const int32_t k0 = rows.first;
+      const EnlargeScratch::Spread* r0 = spreadOf(k0, n == 2 ? k0 + 1 : k0);
+      const EnlargeScratch::Spread* r1 = n == 2 ? spreadOf(k0 + 1, k0) : r0;
+      uint32_t* const out = target.grid.At(c.Dest.Left + j0, c.Dest.Top + i);
+      auto row = n == 2 ? (guarded ? EnlargeRow<true, true> : EnlargeRow<true, false>)
+                        : (guarded ? EnlargeRow<false, true> : EnlargeRow<false, false>);
+      row(out, e, count, *r0, *r1, wya0, wya1, source, c, j0, i);
+    }
+  }
+}
+
 // The scratch of one thread: fixed, sized once.
 struct Scratch {
   ColumnTile tile;
@@ -252,6 +475,7 @@ bool FastPictureCopyRuns() {
 CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c) {
   const Bitmap target(Target), source(Source);
   if (ReduceByPowerOfTwo(target, source, c)) return;
+  if (c.step <= 1.0f && __builtin_cpu_supports("avx2")) return Enlarge(target, source, c);
   Scratch& sc = scratch;
   ColumnTile& tile = sc.tile;
   for (int32_t next = 0; next < c.W;) {

@@ -344,6 +344,40 @@ void RandomWidePicture(TCorvex& s, std::mt19937& g, std::string& what) {
               Rect(0, 0, source.Width(), source.Height()), what);
 }
 
+// Enlargements by integer and other factors in both modes, from source
+// rectangles partly outside the source and into destinations partly
+// outside the surface; factors just above 1 leave weights near 0, and wide
+// pictures span more than one tile of the enlargement's columns.
+void RandomEnlargement(TCorvex& s, std::mt19937& g, std::string& what) {
+  const bool wide = g() % 8 == 0;
+  TCorvex source;
+  source.SetWidth(wide ? Pick(g, 100, 1400) : Pick(g, 1, 40));
+  source.SetHeight(Pick(g, 1, wide ? 3 : 30));
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x)
+      source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
+  if (wide) s.SetWidth(Pick(g, 1000, 2100));
+  s.StretchMode = uint8_t(g() % 2);
+  const int sw = Pick(g, 1, source.Width() + 4), sh = Pick(g, 1, source.Height() + 4);
+  const int sl = Pick(g, -6, source.Width() + 2), st = Pick(g, -6, source.Height() + 2);
+  int dw, dh;
+  switch (g() % 3) {
+    case 0: {  // an integer factor
+      const int k = Pick(g, 1, 5);
+      dw = sw * k;
+      dh = sh * k;
+      break;
+    }
+    case 1:  // just above 1
+      dw = sw + Pick(g, 0, 2);
+      dh = sh + Pick(g, 0, 2);
+      break;
+    default: dw = Pick(g, sw, 4 * sw + 3); dh = Pick(g, sh, 4 * sh + 3);
+  }
+  const int dl = Pick(g, -20, s.Width()), dt = Pick(g, -20, s.Height());
+  CopyPicture(s, source, Rect(dl, dt, dl + dw, dt + dh), Rect(sl, st, sl + sw, st + sh), what);
+}
+
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
@@ -391,6 +425,8 @@ TEST(FastPaths, PictureCopiesMatchTheReference) {
   ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture, 0x7ba93e253ad2be77ull);
   ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture,
                   0xbea5070a2c89616full);
+  ExpectSamePaths("PutPicture enlarged", Placement::Small, 1500, RandomEnlargement,
+                  0xc495fa2772789947ull);
 }
 
 // The crossing tests of the polygon fill compare float(n / d) with 0 and 1
