@@ -3,6 +3,8 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
+#include "surface/SpanLayer.h"
+#include "surface/fast/lines.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -68,6 +70,9 @@ void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
   if (dx == 0.0f && dy == 0.0f) return StampPen(ax, ay);
   const LineSteps steps = DrivingAxis(dx, dy);
   const float fx = ax, fy = ay;
+  if (FPenWidth == 1 && !UseReference() &&
+      FastPixelLine(*this, PixelRound16(fx), PixelRound16(fy), fx, fy, steps))
+    return;
   WithWriter(*this, FPenColor, [&](auto& w) {
     StampSteps(w, PixelRound16(fx), PixelRound16(fy), fx, fy, steps, PixelRound16,
                [](uint32_t) { return true; });

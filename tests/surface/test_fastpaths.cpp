@@ -227,6 +227,30 @@ void RandomPenLine(TCorvex& s, std::mt19937& g, std::string& what) {
   Draw("PenLine", in, s, what);
 }
 
+// Solid one-pixel lines, which have a loop of their own: inside the
+// surface and across it, and long ones from near the ends of the 16-bit
+// range, where the accumulators' rounding reaches its largest.
+void RandomPixelLine(TCorvex& s, std::mt19937& g, std::string& what) {
+  struct PixelLineValues : Values {
+    using Values::Values;
+    int32_t Coord(int32_t extent) override {
+      switch (G() % 8) {
+        case 0: return Pick(31900, 32800) * (G() % 2 ? 1 : -1);
+        case 1: return Pick(-32768, 32767);
+        default: return Pick(-2, extent + 1);
+      }
+    }
+    // Now and then the far end mirrored through the surface, so that a long
+    // line crosses it.
+    int32_t Corner(int32_t extent, int32_t other) override {
+      return G() % 4 == 0 ? 2 * Pick(0, extent) - other + Pick(-2, 2) : Coord(extent);
+    }
+  } in(g);
+  s.SetPenWidth(1);
+  s.SetPenStyle(0);
+  Draw(g() % 2 ? "Line" : "PenLine", in, s, what);
+}
+
 // Spans on the rows of the surface and just beside them, short ones too.
 void RandomSpans(TCorvex& s, std::mt19937& g, std::string& what) {
   struct SpanValues : Values {
@@ -399,6 +423,10 @@ TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
                   0x2fe7473a7c5c53f4ull);
   ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine,
                   0x359a5be174e34805ull);
+}
+
+TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
+  ExpectSamePaths("One-pixel line", Placement::Small, 3000, RandomPixelLine, 0x9b7395eac4933082ull);
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
