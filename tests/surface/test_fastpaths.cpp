@@ -427,6 +427,11 @@ TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
 
 TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
   ExpectSamePaths("One-pixel line", Placement::Small, 3000, RandomPixelLine, 0x9b7395eac4933082ull);
+  // Surfaces 32767 pixels long: lines inside them reach the largest rounding.
+  ExpectSamePaths("One-pixel line right edge", Placement::RightEdge, 150, RandomPixelLine,
+                  0xb5b0641798176ae1ull);
+  ExpectSamePaths("One-pixel line bottom edge", Placement::BottomEdge, 150, RandomPixelLine,
+                  0x911226f44155e458ull);
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
