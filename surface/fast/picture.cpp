@@ -1,7 +1,7 @@
-// The picture copy's fast half, in five parts: the exact reduction by a
+// The picture copy's fast half, in six parts: the exact reduction by a
 // power of two, each column's footprint computed once, the guarded sums in
-// double precision, the reference arithmetic as their fallback, and a
-// kernel of its own for enlargements. The reference is TCorvex::PutPicture
+// double precision, the reference arithmetic as their fallback, and
+// kernels of their own for enlargements and for reductions. The reference is TCorvex::PutPicture
 // (surface/picture.cpp). Scratch is fixed and bounded, one per thread:
 // columns are taken in tiles of kTileColumns (kWideColumns to enlarge).
 #include "surface/fast/picture.h"
@@ -458,6 +458,166 @@ CORVEX_AVX2 void Enlarge(const Bitmap& target, const Bitmap& source, const Pictu
   }
 }
 
+// --- The reduction ---
+//
+// With step > 1 a footprint covers a run of source columns first ..
+// first + n - 1 and of source rows; the kernel takes eight destination
+// pixels at a time, one AVX2 vector per channel, and adds their terms in
+// the reference's order: source row by source row, and in each row term q
+// of every lane is its column first + q. A lane with fewer than Q terms
+// gets the weight 0 for the others (b + byte * 0 = b), read from a column
+// it has. The columns' footprints and weights are computed once per tile,
+// and so is wx * area, the weight of every term of a row of weight 1; the
+// rows' weights once per destination row. The guard is that of the
+// enlargement, decided per source row: a row of weight 1 takes the tile's
+// weights when none of them is below 2^-20; a row whose wy * area has at
+// most 29 significant bits computes its weights without checking them;
+// any other row checks each of its terms, and the pixels where one fails
+// are given to the reference arithmetic, one by one. The kernel runs when
+// every footprint lies inside the source bitmap and has at most
+// kReduceTerms columns and rows; otherwise the general path does.
+constexpr int32_t kReduceColumns = 2048;  // destination columns of one reduction tile
+constexpr int32_t kReduceTerms = 8;
+
+struct ReduceScratch {
+  // Per term q and destination column of the tile, padded to whole
+  // vectors: the source column (relative to Src.Left), its weight wx (0
+  // where the term is not there) and float(wx * area).
+  int32_t column[kReduceTerms][kReduceColumns + kLanes];
+  float wx[kReduceTerms][kReduceColumns + kLanes];
+  float wxa[kReduceTerms][kReduceColumns + kLanes];
+};
+thread_local ReduceScratch reduceScratch;
+
+// Eight weights float(wx * wya), without a check.
+CORVEX_AVX2 inline __m256 Product8(const float* wx, __m256d wya, __m256d& lo, __m256d& hi) {
+  const __m256 x = _mm256_loadu_ps(wx);
+  lo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(x)), wya);
+  hi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), wya);
+  return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+}
+
+// One source row's terms of eight destination pixels: row is the source
+// row at Src.Left; kMode 0 takes the tile's weights wx * area, 1 computes
+// float(wx * wya), 2 computes it and sets the bits of the lanes where a
+// weight fails the guard.
+template <int kMode>
+CORVEX_AVX2 inline void ReduceRow8(__m256 (&v)[3], uint32_t& risky, const ReduceScratch& r,
+                                   int32_t t, int32_t Q, const uint32_t* row, __m256d wya) {
+  const int* base = reinterpret_cast<const int*>(row);
+  for (int32_t q = 0; q < Q; ++q) {
+    const __m256i p = _mm256_i32gather_epi32(
+        base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.column[q] + t)), 4);
+    __m256 w;
+    if (kMode == 0) {
+      w = _mm256_loadu_ps(r.wxa[q] + t);
+    } else {
+      __m256d lo, hi;
+      w = Product8(r.wx[q] + t, wya, lo, hi);
+      if (kMode == 2) {
+        const __m256 small = _mm256_and_ps(_mm256_cmp_ps(w, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                           _mm256_cmp_ps(w, _mm256_set1_ps(0x1p-20f), _CMP_LT_OQ));
+        risky |= uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(Near4(lo)))) |
+                 uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(Near4(hi)))) << 4 |
+                 uint32_t(_mm256_movemask_ps(small));
+      }
+    }
+    v[0] = _mm256_fmadd_ps(Channel8<0>(p), w, v[0]);
+    v[1] = _mm256_fmadd_ps(Channel8<8>(p), w, v[1]);
+    v[2] = _mm256_fmadd_ps(Channel8<16>(p), w, v[2]);
+  }
+}
+
+// Copies by the reduction kernel; false (nothing written) when it does not
+// apply. c.step > 1.
+CORVEX_AVX2 bool Reduce(const Bitmap& target, const Bitmap& source, const PictureCopy& c) {
+  const int32_t jBegin = std::max(0, target.grid.clip.Left - c.Dest.Left);
+  const int32_t jEnd = std::min(c.W, target.grid.clip.Right - c.Dest.Left);
+  const int32_t iBegin = std::max(0, target.grid.clip.Top - c.Dest.Top);
+  const int32_t iEnd = std::min(c.H, target.grid.clip.Bottom - c.Dest.Top);
+  if (jBegin >= jEnd || iBegin >= iEnd) return true;
+  // Footprints grow with j and i: the first and the last tell the extent.
+  float a0, a1;
+  const int32_t left = FootprintOf(jBegin, c.step, a0, a1).first;
+  const int32_t right = FootprintOf(jEnd - 1, c.step, a0, a1).end - 1;
+  const int32_t top = FootprintOf(iBegin, c.step, a0, a1).first;
+  const int32_t bottom = FootprintOf(iEnd - 1, c.step, a0, a1).end - 1;
+  if (left > right || top > bottom ||
+      !source.Run(c.Src.Left + left, c.Src.Top + top, right - left + 1) ||
+      !source.Run(c.Src.Left + left, c.Src.Top + bottom, right - left + 1))
+    return false;
+  // A footprint [x0, x1] with x1 = float(x0 + step) spans fewer than
+  // ceil(step) + 2 whole indexes: ceil(x1) <= floor(x0) + 1 + ceil(step) + 1.
+  if (std::ceil(double(c.step)) + 2 > kReduceTerms) return false;
+  ReduceScratch& r = reduceScratch;
+  for (int32_t j0 = jBegin; j0 < jEnd; j0 += kReduceColumns) {
+    const int32_t count = std::min(kReduceColumns, jEnd - j0);
+    const int32_t padded = (count + kLanes - 1) / kLanes * kLanes;
+    int32_t Q = 0;
+    double minWx = 1;
+    for (int32_t t = 0; t < padded; ++t) {
+      float x0 = 0, x1 = 0;
+      const Footprint f = t < count ? FootprintOf(j0 + t, c.step, x0, x1) : Footprint{left, left};
+      const int32_t n = f.end - f.first;
+      Q = std::max(Q, n);
+      for (int32_t q = 0; q < kReduceTerms; ++q) {
+        const float w = q < n ? Weight(f.first + q, x0, x1) : 0;
+        r.column[q][t] = q < n ? f.first + q : std::max(f.first, left);
+        r.wx[q][t] = w;
+        r.wxa[q][t] = float(double(w) * double(c.area));  // exact, then rounded once
+        if (q < n) minWx = std::min(minWx, double(w));
+      }
+    }
+    const bool tableExact = float(minWx * double(c.area)) >= 0x1p-20f;
+    // Rows in memory order: from the bottom of the picture up.
+    for (int32_t i = iEnd - 1; i >= iBegin; --i) {
+      float y0, y1;
+      const Footprint rows = FootprintOf(i, c.step, y0, y1);
+      const int32_t n = rows.end - rows.first;
+      const uint32_t* rowAt[kReduceTerms];
+      __m256d wya[kReduceTerms];
+      int mode[kReduceTerms];
+      for (int32_t k = 0; k < n; ++k) {
+        const float wy = Weight(rows.first + k, y0, y1);
+        const double a = double(wy) * double(c.area);  // exact: 48 bits
+        wya[k] = _mm256_set1_pd(a);
+        rowAt[k] = source.grid.At(c.Src.Left, c.Src.Top + rows.first + k);
+        const bool exact = (wy == 1.0f || ShortSignificand(a)) && float(minWx * a) >= 0x1p-20f;
+        mode[k] = wy == 1.0f && tableExact ? 0 : exact || wy == 0 ? 1 : 2;
+      }
+      uint32_t* const out = target.grid.At(c.Dest.Left + j0, c.Dest.Top + i);
+      for (int32_t t = 0; t < count; t += kLanes) {
+        __m256 v[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+        uint32_t risky = 0;
+        for (int32_t k = 0; k < n; ++k) {
+          if (mode[k] == 0)
+            ReduceRow8<0>(v, risky, r, t, Q, rowAt[k], wya[k]);
+          else if (mode[k] == 1)
+            ReduceRow8<1>(v, risky, r, t, Q, rowAt[k], wya[k]);
+          else
+            ReduceRow8<2>(v, risky, r, t, Q, rowAt[k], wya[k]);
+        }
+        const __m256i word = _mm256_and_si256(
+            _mm256_or_si256(_mm256_or_si256(_mm256_cvttps_epi32(v[0]),
+                                            _mm256_slli_epi32(_mm256_cvttps_epi32(v[1]), 8)),
+                            _mm256_slli_epi32(_mm256_cvttps_epi32(v[2]), 16)),
+            _mm256_set1_epi32(int(kColourBits)));
+        const int32_t m = std::min(kLanes, count - t);
+        if (m == kLanes && risky == 0) {
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + t), word);
+          continue;
+        }
+        alignas(32) uint32_t words[kLanes];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(words), word);
+        for (int32_t u = 0; u < m; ++u)
+          if (risky >> u & 1) words[u] = ReferencePixel(source, c, j0 + t + u, i);
+        std::memcpy(out + t, words, size_t(m) * sizeof(uint32_t));
+      }
+    }
+  }
+  return true;
+}
+
 // The scratch of one thread: fixed, sized once.
 struct Scratch {
   ColumnTile tile;
@@ -476,6 +636,7 @@ CORVEX_FMA void FastPutPicture(TCorvex& Target, const TCorvex& Source, const Pic
   const Bitmap target(Target), source(Source);
   if (ReduceByPowerOfTwo(target, source, c)) return;
   if (c.step <= 1.0f && __builtin_cpu_supports("avx2")) return Enlarge(target, source, c);
+  if (c.step > 1.0f && __builtin_cpu_supports("avx2") && Reduce(target, source, c)) return;
   Scratch& sc = scratch;
   ColumnTile& tile = sc.tile;
   for (int32_t next = 0; next < c.W;) {

@@ -402,6 +402,33 @@ void RandomEnlargement(TCorvex& s, std::mt19937& g, std::string& what) {
   CopyPicture(s, source, Rect(dl, dt, dl + dw, dt + dh), Rect(sl, st, sl + sw, st + sh), what);
 }
 
+// Reductions by factors in (1, 7), integer ones among them, in both modes:
+// mostly from sources that hold the whole picture (the reduction kernel),
+// now and then from rectangles partly outside the source; destinations
+// partly outside the surface, and wide pictures over more than one tile of
+// the reduction's columns.
+void RandomReduction(TCorvex& s, std::mt19937& g, std::string& what) {
+  const bool wide = g() % 10 == 0;
+  TCorvex source;
+  source.SetWidth(wide ? Pick(g, 2200, 7000) : Pick(g, 2, 120));
+  source.SetHeight(wide ? Pick(g, 12, 16) : Pick(g, 2, 90));
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x)
+      source.ScanLine(y)[x] = g() % 4 ? g() & 0x00FFFFFF : g();
+  if (wide) s.SetWidth(Pick(g, 2000, 2600));
+  s.StretchMode = uint8_t(g() % 2);
+  const bool outside = g() % 6 == 0;
+  const int sl = outside ? Pick(g, -6, 4) : Pick(g, 0, source.Width() / 4);
+  const int st = outside ? Pick(g, -6, 4) : Pick(g, 0, source.Height() / 4);
+  const int sw = Pick(g, 2, source.Width() - sl + (outside ? 6 : 0));
+  const int sh = Pick(g, 2, source.Height() - st + (outside ? 6 : 0));
+  // One factor for both sides, tenths or an integer k.
+  const int tenths = g() % 3 ? Pick(g, 11, 70) : 10 * Pick(g, 2, 6);
+  const int dw = std::max(1, sw * 10 / tenths), dh = std::max(1, sh * 10 / tenths);
+  const int dl = Pick(g, -20, wide ? 20 : s.Width()), dt = Pick(g, -20, s.Height());
+  CopyPicture(s, source, Rect(dl, dt, dl + dw, dt + dh), Rect(sl, st, sl + sw, st + sh), what);
+}
+
 }  // namespace
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
@@ -460,6 +487,8 @@ TEST(FastPaths, PictureCopiesMatchTheReference) {
                   0xbea5070a2c89616full);
   ExpectSamePaths("PutPicture enlarged", Placement::Small, 1500, RandomEnlargement,
                   0xc495fa2772789947ull);
+  ExpectSamePaths("PutPicture reduced", Placement::Small, 1500, RandomReduction,
+                  0xb05464a2f607f604ull);
 }
 
 // The crossing tests of the polygon fill compare float(n / d) with 0 and 1
