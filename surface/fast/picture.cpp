@@ -63,6 +63,37 @@ inline __m128i HalveFour(const uint32_t* a, const uint32_t* b) {
   return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(int(kColourBits)));
 }
 
+#define CORVEX_AVX2 __attribute__((target("avx2,fma")))
+
+CORVEX_AVX2 inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Four destination pixels from eight source pixels x of one row and y of
+// the next: per 128-bit lane, pixels (4n, 4n + 1) and (4n + 2, 4n + 3) of
+// both rows summed per byte in 16-bit lanes, each pair to one pixel, so
+// (d 2n, d 2n + 1) in lane n.
+CORVEX_AVX2 inline __m256i HalveLanes(__m256i x, __m256i y) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(x, zero), _mm256_unpacklo_epi8(y, zero));
+  const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(x, zero), _mm256_unpackhi_epi8(y, zero));
+  const __m256i l = _mm256_add_epi16(lo, _mm256_bsrli_epi128(lo, 8));
+  const __m256i h = _mm256_add_epi16(hi, _mm256_bsrli_epi128(hi, 8));
+  return _mm256_srli_epi16(_mm256_unpacklo_epi64(l, h), 2);
+}
+
+// The halving of count destination pixels (a multiple of 8) from rows a and
+// b, eight at a time, as HalveFour.
+CORVEX_AVX2 void HalveRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int32_t count) {
+  for (int32_t j = 0; j < count; j += 8) {
+    const __m256i d0 = HalveLanes(Load8(a + 2 * j), Load8(b + 2 * j));          // d0 d1 | d2 d3
+    const __m256i d1 = HalveLanes(Load8(a + 2 * j + 8), Load8(b + 2 * j + 8));  // d4 d5 | d6 d7
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(d0, d1), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_and_si256(packed, _mm256_set1_epi32(int(kColourBits))));
+  }
+}
+
 // Copies by the exact reduction when the scale is 2^-m and every footprint
 // lies inside the source bitmap; false when it does not apply.
 bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const PictureCopy& c) {
@@ -81,6 +112,15 @@ bool ReduceByPowerOfTwo(const Bitmap& target, const Bitmap& source, const Pictur
     if (uint32_t(y) >= uint32_t(target.grid.clip.Bottom)) continue;
     auto row = [&](int32_t k) { return source.grid.At(c.Src.Left, c.Src.Top + i * n + k); };
     int32_t j = 0;
+    if (m == 1 && __builtin_cpu_supports("avx2")) {
+      // The columns inside the target, a multiple of eight of them.
+      const int32_t jBegin = std::clamp(target.grid.clip.Left - c.Dest.Left, 0, c.W);
+      const int32_t jEnd = std::clamp(target.grid.clip.Right - c.Dest.Left, jBegin, c.W);
+      const int32_t n8 = (jEnd - jBegin) / 8 * 8;
+      HalveRow(target.grid.At(c.Dest.Left + jBegin, y), row(0) + 2 * jBegin, row(1) + 2 * jBegin,
+               n8);
+      j = jBegin + n8;
+    }
     if (m == 1) {
       for (; j + 4 <= c.W && target.grid.Inside(c.Dest.Left + j, y) &&
              target.grid.Inside(c.Dest.Left + j + 3, y);
@@ -260,8 +300,6 @@ uint32_t ReferencePixel(const Bitmap& source, const PictureCopy& c, int32_t j, i
 constexpr int32_t kWideColumns = 1024;  // destination columns of one enlargement tile
 constexpr int32_t kLanes = 8;
 
-#define CORVEX_AVX2 __attribute__((target("avx2,fma")))
-
 struct EnlargeScratch {
   // Per destination column of the tile, padded to whole vectors: the index
   // of its first and second source column and their weights; a column
@@ -334,10 +372,6 @@ CORVEX_AVX2 inline __m256 Weights8(const double* wx, __m256d wya, bool guarded, 
 template <int shift>
 CORVEX_AVX2 inline __m256 Channel8(__m256i p) {
   return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, shift), _mm256_set1_epi32(0xFF)));
-}
-
-CORVEX_AVX2 inline __m256i Load8(const uint32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // One channel of the sums of eight pixels, truncated: one multiply-add per
