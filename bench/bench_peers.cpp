@@ -73,11 +73,12 @@ std::vector<Segment> RandomSegments(Size2 size, int count, uint32_t seed) {
   return out;
 }
 
-void RegisterLines(Size2 size, int pen) {
-  const auto lines = RandomSegments(size, 1000, 1000 + pen);
+// Draws `lines` with a pen of `pen` pixels on a surface of `size`.
+void RegisterLineWorkload(const std::string& name, Size2 size, const std::vector<Segment>& lines,
+                          int pen) {
   const uint32_t ink = 0x00204080;  // level 0
   Register(
-      "lines pen " + std::to_string(pen) + " " + size.Name(),
+      name,
       [=](benchmark::State& st) {
         auto s = Surface(size);
         s->SetPenWidth(pen);
@@ -91,6 +92,11 @@ void RegisterLines(Size2 size, int pen) {
           for (const Segment& l : lines)
             cv::line(m, {l.x1, l.y1}, {l.x2, l.y2}, Bgr(ink), pen, cv::LINE_8);
       });
+}
+
+void RegisterLines(Size2 size, int pen) {
+  RegisterLineWorkload("lines pen " + std::to_string(pen) + " " + size.Name(), size,
+                       RandomSegments(size, 1000, 1000 + pen), pen);
 }
 
 // --- Ellipses: 200 random boxes inside the surface, radii 2..1000 ---
@@ -347,21 +353,8 @@ void RegisterLineGrowth(Size2 size, int length) {
     lines.push_back({x, y, x + int(std::lround(length * std::cos(a))),
                      y + int(std::lround(length * std::sin(a)))});
   }
-  const uint32_t ink = 0x00204080;
-  Register(
-      "growth line length " + std::to_string(length) + " " + size.Name(),
-      [=](benchmark::State& st) {
-        auto s = Surface(size);
-        s->SetPenColor(TColor(0x00804020));
-        for (auto _ : st)
-          for (const Segment& l : lines) s->Line(l.x1, l.y1, l.x2, l.y2);
-      },
-      [=](benchmark::State& st) {
-        cv::Mat m = AsMat(*Surface(size));
-        for (auto _ : st)
-          for (const Segment& l : lines)
-            cv::line(m, {l.x1, l.y1}, {l.x2, l.y2}, Bgr(ink), 1, cv::LINE_8);
-      });
+  RegisterLineWorkload("growth line length " + std::to_string(length) + " " + size.Name(), size,
+                       lines, 1);
 }
 
 void RegisterPolygonGrowth(Size2 size, int points) {
