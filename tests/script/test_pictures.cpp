@@ -4,17 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ScratchFolder.h"
+#include "Sheet.h"
 #include "script/Script.h"
 
 namespace {
-
-std::unique_ptr<TCorvex> Sheet(int w, int h) {
-  auto s = std::make_unique<TCorvex>();
-  s->SetWidth(w);
-  s->SetHeight(h);
-  script::DrawEmptySheet(*s);
-  return s;
-}
 
 script::TReplayOptions Options(const ScratchFolder& folder) {
   script::TReplayOptions o;

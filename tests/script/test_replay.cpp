@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Sheet.h"
 #include "script/Script.h"
 #include "support/AsciiPicture.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 using script::TCall;
 using script::TCallKind;
-
-std::unique_ptr<TCorvex> Sheet(int w, int h) {
-  auto s = std::make_unique<TCorvex>();
-  s->SetWidth(w);
-  s->SetHeight(h);
-  script::DrawEmptySheet(*s);
-  return s;
-}
 
 // Words that differ between two surfaces of one size.
 long long Differences(const TBitmap& a, const TBitmap& b) {
