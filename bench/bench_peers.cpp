@@ -120,13 +120,11 @@ std::vector<Box> RandomBoxes(Size2 size, int count, uint32_t seed) {
   return out;
 }
 
-// A filled ellipse is the brush fill and the pen's outline on both sides.
-void RegisterEllipses(Size2 size, bool filled, int pen) {
-  const auto boxes = RandomBoxes(size, 200, filled ? 77 : 78 + pen);
+// Draws ellipses in `boxes` with a pen of `pen` pixels; a filled ellipse is
+// the brush fill and the pen's outline on both sides.
+void RegisterEllipseWorkload(const std::string& name, Size2 size, const std::vector<Box>& boxes,
+                             bool filled, int pen) {
   const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
-  const std::string name = filled
-                               ? "ellipses filled " + size.Name()
-                               : "ellipses outlined pen " + std::to_string(pen) + " " + size.Name();
   Register(
       name,
       [=](benchmark::State& st) {
@@ -148,6 +146,13 @@ void RegisterEllipses(Size2 size, bool filled, int pen) {
             cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(ink), pen, cv::LINE_8);
           }
       });
+}
+
+void RegisterEllipses(Size2 size, bool filled, int pen) {
+  const std::string name = filled
+                               ? "ellipses filled " + size.Name()
+                               : "ellipses outlined pen " + std::to_string(pen) + " " + size.Name();
+  RegisterEllipseWorkload(name, size, RandomBoxes(size, 200, filled ? 77 : 78 + pen), filled, pen);
 }
 
 // --- Polygons: 200 random simple 16-point polygons, filled and outlined ---
@@ -385,25 +390,8 @@ void RegisterEllipseGrowth(Size2 size, int radius) {
     const int y = std::uniform_int_distribution<int>(0, size.h - 2 * radius - 2)(g);
     boxes.push_back({x, y, x + 2 * radius, y + 2 * radius});
   }
-  const uint32_t ink = 0x00204080, brush = 0x00C0E0F0;
-  Register(
-      "growth ellipse radius " + std::to_string(radius) + " " + size.Name(),
-      [=](benchmark::State& st) {
-        auto s = Surface(size);
-        s->SetPenColor(TColor(0x00804020));
-        s->SetBrushColor(TColor(0x00F0E0C0));
-        s->SetBrushLevel(1);
-        for (auto _ : st)
-          for (const Box& b : boxes) s->Ellipse(b.x1, b.y1, b.x2, b.y2);
-      },
-      [=](benchmark::State& st) {
-        cv::Mat m = AsMat(*Surface(size));
-        for (auto _ : st)
-          for (const Box& b : boxes) {
-            cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(brush), cv::FILLED, cv::LINE_8);
-            cv::ellipse(m, b.Centre(), b.Axes(), 0, 0, 360, Bgr(ink), 1, cv::LINE_8);
-          }
-      });
+  RegisterEllipseWorkload("growth ellipse radius " + std::to_string(radius) + " " + size.Name(),
+                          size, boxes, true, 1);
 }
 
 }  // namespace
