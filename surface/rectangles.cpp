@@ -11,13 +11,15 @@
 using namespace checked;
 
 void TCorvex::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radius) {
+  // Radius is an 8-bit parameter: its conversion comes first, so a call it
+  // fails changes nothing, not even ChangedRect.
+  int32_t r = ToUInt8(Radius);
   const int32_t L = std::min(x1, x2), R = std::max(x1, x2);
   const int32_t T = std::min(y1, y2), B = std::max(y1, y2);
   SetChangedRect(L, T, R, B, (FPenWidth >> 1) + 2);
 
   // The radius is the smallest of Radius, half the width and half the height;
   // r squared must fit 16 bits (r at most 181).
-  int32_t r = ToUInt8(Radius);
   if (Sub(R, L) <= 2 * r) r = Sub(R, L) / 2;
   if (Sub(B, T) <= 2 * r) r = Sub(B, T) / 2;
   const int32_t r2 = ToInt16(Mul(r, r));

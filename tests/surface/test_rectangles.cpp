@@ -183,3 +183,21 @@ TEST(RoundedRectangle, RefusesARadiusWhoseSquareDoesNotFit16Bits) {
   EXPECT_EQ(Ink(*s), Ink(*MakeSurface(20, 20)));
   EXPECT_NO_THROW(s->Rectangle(0, 0, 400, 400, 181));  // the largest radius that fits
 }
+
+// Radius is an 8-bit parameter, converted before anything else: a radius
+// outside 0..255 raises ERangeError and leaves ChangedRect as it was, even
+// on a box whose margin would overflow.
+TEST(RoundedRectangle, ARadiusOutside8BitsChangesNothing) {
+  struct Case {
+    int32_t x1, y1, x2, y2;
+    int radius;
+  };
+  for (const Case c :
+       {Case{1, 1, 5, 5, 256}, Case{1, 1, 5, 5, -1}, Case{0, INT32_MIN, 5, 5, 300}}) {
+    auto s = MakeSurface(20, 20);
+    s->Dot(3, 3);
+    const TRect before = s->ChangedRect();
+    EXPECT_THROW(s->Rectangle(c.x1, c.y1, c.x2, c.y2, c.radius), ERangeError) << c.radius;
+    EXPECT_EQ(s->ChangedRect(), before) << c.radius;
+  }
+}
