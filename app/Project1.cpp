@@ -2,11 +2,14 @@
 // creates the main window and runs the message loop until it is closed.
 //
 //   corvex-exerciser [--record FILE] [--replay SCRIPT]
+//   corvex-exerciser --help | --version
 //
 // --record writes the session's script to FILE as it goes; --replay opens
 // the window with SCRIPT drawn. Every setting starts at the window's
-// controls. A bad command line or script is reported on stderr with exit
-// status 2.
+// controls. --help and --version print to stdout and exit 0, with or
+// without a display. A bad command line prints the usage to stderr and
+// exits 2 before any window opens; a bad script is reported on stderr
+// with exit status 2.
 #include <QtCore/QtGlobal>
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
 
 namespace {
@@ -53,36 +57,33 @@ void StartupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 }
 
 int Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "corvex-exerciser: %s\n"
-               "usage: corvex-exerciser [--record FILE] [--replay SCRIPT]\n",
-               why.c_str());
+  std::fprintf(stderr, "corvex-exerciser: %s\n%s", why.c_str(), UsageText().c_str());
   return 2;
+}
+
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string record, replay;
-  // Our options are taken out; the rest (Qt's own) goes to the application.
-  std::vector<char*> rest{argv[0]};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--record" || arg == "--replay") {
-      if (i + 1 >= argc) return Usage(arg + " takes a file");
-      (arg == "--record" ? record : replay) = argv[++i];
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int restCount = int(rest.size());
-  rest.push_back(nullptr);
+  const TCommandLine options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.Error.empty()) return Usage(options.Error);
+  if (options.Help) return Print(UsageText());
+  if (options.Version) return Print(VersionText());
+  const std::string& record = options.Record;
+  const std::string& replay = options.Replay;
+  // Qt sees no argument of ours.
+  char* qtArgs[] = {argv[0], nullptr};
+  int qtCount = 1;
 
   if (!Env("DISPLAY") && !Env("WAYLAND_DISPLAY") && !Env("QT_QPA_PLATFORM")) NoDisplay();
   std::vector<std::pair<QtMsgType, std::string>> held;
   StartupMessages = &held;
   QtHandler = qInstallMessageHandler(StartupHandler);
-  Application->Initialize(restCount, rest.data());
+  Application->Initialize(qtCount, qtArgs);
   StartupMessages = nullptr;
   qInstallMessageHandler(QtHandler);
   for (const auto& [type, text] : held) {

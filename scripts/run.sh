@@ -6,8 +6,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${CORVEX_BUILD_DIR:-$ROOT/build}"
 
 # The exerciser is a desktop window: without a display there is nothing to
-# start it on, so say so before spending time on a build.
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+# start it on, so say so before spending time on a build. Its --help and
+# --version need none.
+needs_display=1
+for arg in "$@"; do
+  case "$arg" in -h | --help | --version) needs_display=0 ;; esac
+done
+if [[ $needs_display == 1 && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "corvex-exerciser: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); start it from a desktop session" >&2
   exit 1
 fi

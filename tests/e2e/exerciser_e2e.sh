@@ -2,7 +2,10 @@
 # End-to-end test of the exerciser under a real X server.
 #
 #   exerciser_e2e.sh EXE [SCREENSHOT.png]
-#       Starts EXE on a private Xvfb display, presses "line", drags a line
+#       First, with no display at all: --help and -h print the usage to
+#       stdout and exit 0, --version prints the version, and an unknown
+#       option or a missing file name prints the usage to stderr and exits 2.
+#       Then starts EXE on a private Xvfb display, presses "line", drags a line
 #       across the drawing area with real pointer events and checks the
 #       pixels of the line and of the grid in a screenshot of the window
 #       (kept as SCREENSHOT.png when given). Then, as X delivers them: two
@@ -53,6 +56,35 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
+
+# --- The command line, with no display to open -----------------------------
+# cli_expect STATUS STREAM TEXT ARGS...: EXE ARGS exits with STATUS, and
+# STREAM (out or err) holds TEXT while the other one is empty.
+cli_expect() {
+  local want="$1" stream="$2" text="$3" rc other
+  shift 3
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$EXE" "$@" \
+    >"$WORK/cli.out" 2>"$WORK/cli.err"
+  rc=$?
+  other=$([[ $stream == out ]] && echo err || echo out)
+  [[ $rc == "$want" ]] || fail "$EXE $*: exit status $rc, expected $want; stderr: $(head -c 300 "$WORK/cli.err")"
+  grep -qF -- "$text" "$WORK/cli.$stream" || fail "$EXE $*: std$stream lacks \"$text\": $(head -c 300 "$WORK/cli.$stream")"
+  [[ ! -s "$WORK/cli.$other" ]] || fail "$EXE $*: wrote to std$other: $(head -c 300 "$WORK/cli.$other")"
+}
+if [[ "$MODE" == drag ]]; then
+  for opt in --help -h; do
+    for named in "--record FILE" "--replay SCRIPT" "--help" "--version"; do
+      cli_expect 0 out "$named" "$opt"
+    done
+  done
+  cli_expect 0 out "Corvex-Exerciser V2.0" --version
+  cli_expect 2 err 'unknown option "--bogus"' --bogus
+  cli_expect 2 err "usage: corvex-exerciser" --bogus
+  cli_expect 2 err 'unknown option "--recrod"' --recrod x.cvx
+  cli_expect 2 err "--replay takes a file" --replay
+  cli_expect 2 err "usage: corvex-exerciser" --record
+  echo "ok: --help, -h and --version exit 0, --bogus, --recrod and a missing file exit 2, without a display"
+fi
 
 # --- A private X server on the first free display from 90 on -------------
 start_xvfb() {
