@@ -55,6 +55,7 @@ class DirectWriter {
  public:
   DirectWriter(TCorvex& Surface, uint32_t Word) : FSurface(Surface), FWord(Word) {}
   void HSpan(int x1, int y, int x2) { FSurface.HSpan(x1, y, x2, FWord); }
+  void VSpan(int x, int y1, int y2) { FSurface.VSpan(x, y1, y2, FWord); }
   void Stamp(int x, int y) { FSurface.StampPen(x, y); }
   void Flush() {}
 
@@ -86,10 +87,17 @@ class UnionWriter {
 
   void HSpan(int x1, int y, int x2) {
     if (!In16(x1) || !In16(x2) || !In16(y)) return Raise(x1, y, x2);
-    if (y < FGrid.clip.Top || y >= FGrid.clip.Bottom) return;
+    if (!FGrid.RowInside(y)) return;
     if (x1 > x2) std::swap(x1, x2);
-    Add(y, x1 > FGrid.clip.Left ? x1 : FGrid.clip.Left,
-        x2 < FGrid.clip.Right - 1 ? x2 : FGrid.clip.Right - 1);
+    if (FGrid.ClipColumns(x1, x2)) Add(y, x1, x2);
+  }
+  // A column: one pixel on each of its rows.
+  void VSpan(int x, int y1, int y2) {
+    if (!In16(x) || !In16(y1) || !In16(y2)) return RaiseColumn(x, y1, y2);
+    if (!FGrid.ColumnInside(x)) return;
+    if (y1 > y2) std::swap(y1, y2);
+    if (!FGrid.ClipRows(y1, y2)) return;
+    for (int32_t y = y1; y <= y2; ++y) Add(y, x, x);
   }
   // Stamps write PenColor with the pen of the surface.
   void Stamp(int x, int y) {
@@ -101,9 +109,8 @@ class UnionWriter {
 
  private:
   static bool In16(int v) { return uint32_t(v) + 32768u <= 65535u; }
-  // Adds [a, b] (clipped, maybe empty) to row y (inside the clip).
+  // Adds [a, b] (clipped, not empty) to row y (inside the clip).
   void Add(int32_t y, int32_t a, int32_t b) {
-    if (a > b) return;
     const int32_t lo = FLo[y], hi = FHi[y];
     if (lo <= hi) {
       if (a <= hi + 1 && b >= lo - 1) {
@@ -124,13 +131,10 @@ class UnionWriter {
   // level-0 word is taken by every pixel, so it is stored without a read.
   void StampPixel(int x, int y) {
     if (FGrid.Inside(x, y)) {
-      uint32_t* p = FGrid.At(x, y);
-      if (FLevel == 0) {
-        *p = FWord;
-        return;
-      }
-      const uint32_t old = *p;
-      *p = FLevel <= (old & 3) ? FWord : old;
+      if (FLevel == 0)
+        *FGrid.At(x, y) = FWord;
+      else
+        TakeUnderLevelRule(FGrid.At(x, y), FWord);
     } else if (!In16(x) || !In16(y)) {
       Unsafe(x, y);
     }
@@ -140,6 +144,7 @@ class UnionWriter {
   // A run or stamp that leaves 16 bits: the collected pixels go out, then
   // the public primitive raises where it does.
   void Raise(int x1, int y, int x2);
+  void RaiseColumn(int x, int y1, int y2);
   void Unsafe(int x, int y);
 
   TCorvex& FSurface;

@@ -116,31 +116,17 @@ void TCorvex::SetClipRect(const TRect& Rect) {
 void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
   int16_t a = ToInt16(x1), b = ToInt16(x2);
   const int16_t row = ToInt16(y);
-  if (row < FClipRect.Top || row >= FClipRect.Bottom) return;
   if (a > b) std::swap(a, b);
-  const int32_t first = std::max<int32_t>(a, FClipRect.Left);
-  const int32_t last = std::min<int32_t>(b, FClipRect.Right - 1);  // both ends inclusive
-  if (first > last) return;
   const uint32_t word = Color & kColourBits;  // the top byte stays zero
-  uint32_t* const p = PixelGrid::Of(*this).At(first, row);
-  (UseReference() ? ReferenceSpanUnderLevelRule : SpanUnderLevelRule)(p, last - first + 1, word);
+  PixelGrid::Of(*this).Span(a, row, b, word,
+                            UseReference() ? ReferenceSpanUnderLevelRule : SpanUnderLevelRule);
 }
 
 void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {
   const int16_t col = ToInt16(x);
   int16_t a = ToInt16(y1), b = ToInt16(y2);
-  if (col < FClipRect.Left || col >= FClipRect.Right) return;
   if (a > b) std::swap(a, b);
-  const int32_t first = std::max<int32_t>(a, FClipRect.Top);
-  const int32_t last = std::min<int32_t>(b, FClipRect.Bottom - 1);
-  if (first > last) return;  // also a surface without rows: no address is formed
-  const uint32_t word = Color & kColourBits;
-  const uint32_t level = word & 3;
-  uint8_t* p = reinterpret_cast<uint8_t*>(PixelGrid::Of(*this).At(col, first));
-  for (int32_t y = first; y <= last; ++y, p -= FRowStride) {
-    uint32_t* px = reinterpret_cast<uint32_t*>(p);
-    if (level <= (*px & 3)) *px = word;
-  }
+  PixelGrid::Of(*this).Column(col, a, b, Color & kColourBits);
 }
 
 void TCorvex::SetChangedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Margin) {

@@ -104,7 +104,6 @@ void ReferenceFloodFill(TCorvex& Surface, int seedX, int seedY) {
 
 void TCorvex::FloodFill(int X, int Y) {
   const int16_t seedX = checked::ToInt16(X), seedY = checked::ToInt16(Y);
-  const TRect clip = FClipRect;
-  if (seedX < clip.Left || seedX >= clip.Right || seedY < clip.Top || seedY >= clip.Bottom) return;
+  if (!PixelGrid::Of(*this).Inside(seedX, seedY)) return;
   (UseReference() ? ReferenceFloodFill : FastFloodFill)(*this, seedX, seedY);
 }

@@ -47,13 +47,11 @@ void TCorvex::StampPen(int x, int y) {
   const PixelGrid grid = PixelGrid::Of(*this);
   for (int i = 0; i < FPenWidth; ++i) {
     const int16_t row = ToInt16(y0 + i);
-    if (row < FClipRect.Top || row >= FClipRect.Bottom) continue;
+    if (!grid.RowInside(row)) continue;
     uint32_t bits = FPenMask[i];
     for (int j = 0; j < FPenWidth; ++j, bits >>= 1) {
       const int16_t col = ToInt16(x0 + j);
-      if (col < FClipRect.Left || col >= FClipRect.Right || !(bits & 1)) continue;
-      uint32_t* p = grid.At(col, row);
-      if (FPenLevel <= (*p & 3)) *p = FPenColor;
+      if (bits & 1) grid.Put(col, row, FPenColor);
     }
   }
 }

@@ -6,9 +6,45 @@
 #include <cmath>
 
 #include "surface/Corvex.h"
+#include "surface/SpanLayer.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
+
+namespace {
+
+// The straight sides: bands PenWidth thick, centred on the box edges the
+// way a stamp is centred on its point. Then the corners: each pair of
+// stamps covers one octant from the axis (j = 0, which joins the straight
+// side) to about 45 degrees, and its mirror. The factor is 0.707 as
+// written, not the exact half root of two.
+template <class Writer>
+void RoundedOutline(Writer& w, const TCorvex& s, int32_t L, int32_t T, int32_t R, int32_t B,
+                    int32_t r, int32_t r2) {
+  const int32_t o = s.PenRadius();
+  for (int32_t i = 0; i < s.PenWidth(); ++i) {
+    const int32_t shift = i - o;
+    w.HSpan(Add(L, r), Add(T, shift), Sub(R, r));
+    w.HSpan(Add(L, r), Add(B, shift), Sub(R, r));
+    w.VSpan(Add(L, shift), Add(T, r), Sub(B, r));
+    w.VSpan(Add(R, shift), Add(T, r), Sub(B, r));
+  }
+  const int32_t n = Round<int32_t>((long double)r * 0.707L);
+  const int32_t left = Add(L, r), top = Add(T, r), right = Sub(R, r), bottom = Sub(B, r);
+  for (int32_t j = 0; j <= n; ++j) {
+    const int32_t d = Round<int32_t>(std::sqrt((long double)(r2 - j * j)));
+    w.Stamp(Sub(left, j), Sub(top, d));  // top left
+    w.Stamp(Sub(left, d), Sub(top, j));
+    w.Stamp(Sub(left, j), Add(bottom, d));  // bottom left
+    w.Stamp(Sub(left, d), Add(bottom, j));
+    w.Stamp(Add(right, j), Add(bottom, d));  // bottom right
+    w.Stamp(Add(right, d), Add(bottom, j));
+    w.Stamp(Add(right, j), Sub(top, d));  // top right
+    w.Stamp(Add(right, d), Sub(top, j));
+  }
+}
+
+}  // namespace
 
 void TCorvex::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radius) {
   // Radius is an 8-bit parameter: its conversion comes first, so a call it
@@ -28,39 +64,14 @@ void TCorvex::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radi
     // The middle band, then the rounded columns on either side: column i
     // from the edge starts e rows below the top and ends e rows above the
     // bottom.
-    for (int32_t y = T; y <= B; ++y) HSpan(Add(L, r), y, Sub(R, r), FBrushColor);
-    for (int32_t i = 0; i < r; ++i) {
-      const int32_t e = r - Round<int32_t>(std::sqrt((long double)(r2 - (r - i) * (r - i))));
-      VSpan(Add(L, i), Add(T, e), Sub(B, e), FBrushColor);
-      VSpan(Sub(R, i), Add(T, e), Sub(B, e), FBrushColor);
-    }
+    WithWriter(*this, FBrushColor, [&](auto& w) {
+      for (int32_t y = T; y <= B; ++y) w.HSpan(Add(L, r), y, Sub(R, r));
+      for (int32_t i = 0; i < r; ++i) {
+        const int32_t e = r - Round<int32_t>(std::sqrt((long double)(r2 - (r - i) * (r - i))));
+        w.VSpan(Add(L, i), Add(T, e), Sub(B, e));
+        w.VSpan(Sub(R, i), Add(T, e), Sub(B, e));
+      }
+    });
   }
-
-  // The straight sides: bands PenWidth thick, centred on the box edges the
-  // way a stamp is centred on its point.
-  const int32_t o = FPenRadius;
-  for (int32_t i = 0; i < FPenWidth; ++i) {
-    const int32_t shift = i - o;
-    HSpan(Add(L, r), Add(T, shift), Sub(R, r), FPenColor);
-    HSpan(Add(L, r), Add(B, shift), Sub(R, r), FPenColor);
-    VSpan(Add(L, shift), Add(T, r), Sub(B, r), FPenColor);
-    VSpan(Add(R, shift), Add(T, r), Sub(B, r), FPenColor);
-  }
-
-  // The corners: each pair of stamps covers one octant from the axis (j = 0,
-  // which joins the straight side) to about 45 degrees, and its mirror. The
-  // factor is 0.707 as written, not the exact half root of two.
-  const int32_t n = Round<int32_t>((long double)r * 0.707L);
-  const int32_t left = Add(L, r), top = Add(T, r), right = Sub(R, r), bottom = Sub(B, r);
-  for (int32_t j = 0; j <= n; ++j) {
-    const int32_t d = Round<int32_t>(std::sqrt((long double)(r2 - j * j)));
-    StampPen(Sub(left, j), Sub(top, d));  // top left
-    StampPen(Sub(left, d), Sub(top, j));
-    StampPen(Sub(left, j), Add(bottom, d));  // bottom left
-    StampPen(Sub(left, d), Add(bottom, j));
-    StampPen(Add(right, j), Add(bottom, d));  // bottom right
-    StampPen(Add(right, d), Add(bottom, j));
-    StampPen(Add(right, j), Sub(top, d));  // top right
-    StampPen(Add(right, d), Sub(top, j));
-  }
+  WithWriter(*this, FPenColor, [&](auto& w) { RoundedOutline(w, *this, L, T, R, B, r, r2); });
 }

@@ -10,7 +10,5 @@ CorvexPath ActivePath() { return CurrentPath; }
 void SelectPath(CorvexPath Path) { CurrentPath = Path; }
 
 void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
-  const uint32_t level = Word & 3;
-  for (int32_t x = 0; x < Count; ++x, ++p)
-    if (level <= (*p & 3)) *p = Word;
+  for (int32_t x = 0; x < Count; ++x) TakeUnderLevelRule(p + x, Word);
 }

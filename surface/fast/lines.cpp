@@ -17,17 +17,14 @@ namespace {
 // do (cvttpd2dq truncates as cvttsd2si within 32 bits). Clipped when
 // kClip; otherwise every point lies inside the clip.
 template <bool kClip, bool kRead>
-void Walk(const PixelGrid& grid, uint32_t word, uint32_t level, int32_t px, int32_t py, float fx,
-          float fy, const LineSteps& s) {
+void Walk(const PixelGrid& grid, uint32_t word, int32_t px, int32_t py, float fx, float fy,
+          const LineSteps& s) {
   auto put = [&](int32_t x, int32_t y) {
     if (kClip && !grid.Inside(x, y)) return;
-    uint32_t* p = grid.At(x, y);
-    if (!kRead) {
-      *p = word;
-      return;
-    }
-    const uint32_t old = *p;
-    *p = level <= (old & 3) ? word : old;
+    if (kRead)
+      TakeUnderLevelRule(grid.At(x, y), word);
+    else
+      *grid.At(x, y) = word;  // level 0: taken by every pixel
   };
   put(px, py);
   __m128 f = _mm_setr_ps(fx, fy, 0.0f, 0.0f);
@@ -79,13 +76,13 @@ bool FastPixelLine(TCorvex& Surface, int32_t px, int32_t py, float fx, float fy,
   const uint32_t word = Surface.PenColor(), level = Surface.PenLevel();
   if (inside) {
     if (level == 0)
-      Walk<false, false>(grid, word, level, px, py, fx, fy, s);
+      Walk<false, false>(grid, word, px, py, fx, fy, s);
     else
-      Walk<false, true>(grid, word, level, px, py, fx, fy, s);
+      Walk<false, true>(grid, word, px, py, fx, fy, s);
   } else if (level == 0) {
-    Walk<true, false>(grid, word, level, px, py, fx, fy, s);
+    Walk<true, false>(grid, word, px, py, fx, fy, s);
   } else {
-    Walk<true, true>(grid, word, level, px, py, fx, fy, s);
+    Walk<true, true>(grid, word, px, py, fx, fy, s);
   }
   return true;
 }

@@ -19,8 +19,7 @@
 void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
   const uint32_t level = Word & 3;
   if (Count < 4) {
-    for (int32_t x = 0; x < Count; ++x)
-      if (level <= (p[x] & 3)) p[x] = Word;
+    for (int32_t x = 0; x < Count; ++x) TakeUnderLevelRule(p + x, Word);
     return;
   }
   const __m128i word = _mm_set1_epi32(int(Word));
@@ -128,7 +127,8 @@ void UnionWriter::StampWide(int x, int y) {
   FLastX = x;
   FLastY = y;
   const int32_t bottom = y0 + FWidth - 1;
-  if (bottom < FGrid.clip.Top || y0 >= FGrid.clip.Bottom) return;  // no row of the clip
+  int32_t rowA = y0, rowB = bottom;
+  if (!FGrid.ClipRows(rowA, rowB)) return;  // no row of the clip
   FFirst = std::min(FFirst, y0);
   FLast = std::max(FLast, bottom);
   // Eight rows at a time; rows beyond the width hold empty extents, which
@@ -152,14 +152,17 @@ void UnionWriter::StampWide(int x, int y) {
 // Row y (inside the clip) goes out, clipped: a stamp leaves its rows
 // unclipped, should a call mix stamps and runs.
 void UnionWriter::WriteOut(int32_t y) {
-  const int32_t a = std::max<int32_t>(FLo[y], FGrid.clip.Left),
-                b = std::min<int32_t>(FHi[y], FGrid.clip.Right - 1);
-  if (a <= b) SpanUnderLevelRule(FGrid.At(a, y), b - a + 1, FWord);
+  if (FLo[y] <= FHi[y]) FGrid.Span(FLo[y], y, FHi[y], FWord, SpanUnderLevelRule);
 }
 
 void UnionWriter::Raise(int x1, int y, int x2) {
   Flush();
   FSurface.HSpan(x1, y, x2, FWord);  // raises as the reference does
+}
+
+void UnionWriter::RaiseColumn(int x, int y1, int y2) {
+  Flush();
+  FSurface.VSpan(x, y1, y2, FWord);  // raises as the reference does
 }
 
 void UnionWriter::Unsafe(int x, int y) {
@@ -174,12 +177,12 @@ void UnionWriter::Flush() {
   // fetched, every cache line of it, while one is written, so that those
   // reads do not wait. Stamps leave their rows unclipped.
   constexpr int32_t kAhead = 2;
-  const TRect& c = FGrid.clip;
-  const int32_t top = std::max(FFirst, c.Top), bottom = std::min(FLast, c.Bottom - 1);
+  int32_t top = FFirst, bottom = FLast;
+  if (!FGrid.ClipRows(top, bottom)) top = bottom + 1;  // nothing inside: only the table is cleared
   auto extent = [&](int32_t row, int32_t& a, int32_t& b) {
-    a = std::max<int32_t>(FLo[row], c.Left);
-    b = std::min<int32_t>(FHi[row], c.Right - 1);
-    return a <= b;
+    a = FLo[row];
+    b = FHi[row];
+    return a <= b && FGrid.ClipColumns(a, b);
   };
   for (int32_t row = bottom; row >= top; --row) {
     int32_t a, b;

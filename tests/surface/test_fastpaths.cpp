@@ -268,6 +268,13 @@ void RandomPolygon(TCorvex& s, std::mt19937& g, std::string& what) {
   Draw("Polygon", in, s, what);
 }
 
+// Rounded rectangles: the fill's rows and columns, the pen's bands and
+// corner stamps, across the clip and the edges of the 16-bit range.
+void RandomRectangle(TCorvex& s, std::mt19937& g, std::string& what) {
+  Values in(g);
+  Draw("Rectangle", in, s, what);
+}
+
 void RandomEllipse(TCorvex& s, std::mt19937& g, std::string& what) {
   EllipseValues in(g);
   Draw(g() % 3 == 0 ? "Ellipse" : "Arc", in, s, what);
@@ -463,6 +470,14 @@ TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
 
 TEST(FastPaths, PolygonsMatchTheReference) {
   ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull);
+}
+
+TEST(FastPaths, RectanglesWriteTheUnionOfTheirSpansAndStamps) {
+  ExpectSamePaths("Rectangle", Placement::Small, 1500, RandomRectangle, 0xcb6300e68a4c6125ull);
+  ExpectSamePaths("Rectangle right edge", Placement::RightEdge, 60, RandomRectangle,
+                  0x79c4ca465c4dd31cull);
+  ExpectSamePaths("Rectangle bottom edge", Placement::BottomEdge, 60, RandomRectangle,
+                  0x94b3e296c90477dcull);
 }
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
