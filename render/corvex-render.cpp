@@ -3,13 +3,17 @@
 //
 //   corvex-render [--size WxH] SCRIPT OUT      OUT ending in .png: PNG, else 32-bit BMP
 //   corvex-render [--size WxH] --sha256 SCRIPT  prints the SHA-256 of the BMP file instead
+//   corvex-render [--size WxH] [--jobs N] bless DIR   writes NAME.png for every NAME.cvx in DIR
+//   corvex-render [--size WxH] [--jobs N] check DIR   compares every drawing with its NAME.png
 //
 // Exit status: 0 done; 2 a bad command line, script or picture (nothing is
-// written); 1 the output file could not be written.
+// written); 1 the output file could not be written. bless and check: see
+// render/Golden.h.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "render/Golden.h"
 #include "script/Script.h"
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/imageio/SavePicture.h"
@@ -23,7 +27,9 @@ int Usage(const std::string& why) {
   std::fprintf(stderr,
                "corvex-render: %s\n"
                "usage: corvex-render [--size WxH] SCRIPT OUT\n"
-               "       corvex-render [--size WxH] --sha256 SCRIPT\n",
+               "       corvex-render [--size WxH] --sha256 SCRIPT\n"
+               "       corvex-render [--size WxH] [--jobs N] bless DIR\n"
+               "       corvex-render [--size WxH] [--jobs N] check DIR\n",
                why.c_str());
   return kBadInput;
 }
@@ -39,6 +45,14 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     return out >= 1 && out <= 32767;
   };
   return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
+}
+
+// "N", 1..golden::kMaxJobs.
+bool ParseJobs(const std::string& text, int& jobs) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  jobs = std::stoi(text);
+  return jobs >= 1 && jobs <= golden::kMaxJobs;
 }
 
 // The script line at fault, and a caret under the column, printable only.
@@ -83,6 +97,8 @@ std::string FolderOf(const std::string& path) {
 int main(int argc, char** argv) {
   int width = 601, height = 501;
   bool checksum = false;
+  int jobs = 0;  // bless and check: 0 is one job per core
+  const std::string jobsUsage = "--jobs takes N, 1.." + std::to_string(golden::kMaxJobs);
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -95,6 +111,11 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--size=", 0) == 0) {
       if (!ParseSize(arg.substr(7), width, height))
         return Usage("--size takes WxH, each side 1..32767");
+    } else if (arg == "--jobs") {
+      if (i + 1 >= argc || !ParseJobs(argv[i + 1], jobs)) return Usage(jobsUsage);
+      ++i;
+    } else if (arg.rfind("--jobs=", 0) == 0) {
+      if (!ParseJobs(arg.substr(7), jobs)) return Usage(jobsUsage);
     } else if (arg == "--help" || arg == "-h") {
       Usage("draws a Corvex session script");
       return 0;
@@ -104,6 +125,16 @@ int main(int argc, char** argv) {
       names.push_back(arg);
     }
   }
+  // "bless DIR" and "check DIR": the first word names the command (a script
+  // of that name is "./check").
+  if (!names.empty() && (names[0] == "bless" || names[0] == "check")) {
+    if (checksum) return Usage("--sha256 draws one script, not " + names[0]);
+    if (names.size() != 2) return Usage(names[0] + " takes one folder");
+    const golden::TCommand command =
+        names[0] == "bless" ? golden::TCommand::Bless : golden::TCommand::Check;
+    return golden::Run(command, names[1], {width, height, jobs});
+  }
+  if (jobs != 0) return Usage("--jobs goes with bless and check");
   if (names.size() != (checksum ? 1u : 2u))
     return Usage(checksum ? "--sha256 takes the script alone"
                           : "give the script and the output file");

@@ -8,35 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "RenderProcess.h"
 #include "ScratchFolder.h"
 #include "script/Script.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs `program` with no display of any kind.
-Outcome RunProgram(const ScratchFolder& folder, const std::string& program,
-                   const std::vector<std::string>& args) {
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(program);
-  for (const std::string& a : args) command += " " + Quote(a);
-  command += " >" + Quote(folder.File("stdout")) + " 2>" + Quote(folder.File("stderr"));
-  const int rc = std::system(command.c_str());
-  Outcome o;
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  o.out = ScratchFolder::Read(folder.File("stdout"));
-  o.err = ScratchFolder::Read(folder.File("stderr"));
-  return o;
-}
 
 Outcome Render(const ScratchFolder& folder, const std::vector<std::string>& args) {
   return RunProgram(folder, CORVEX_RENDER, args);
