@@ -170,19 +170,30 @@ void TForm1::BuildControls() {
   Label5 = PlaceLabel(this, "Label5", 16, 488, 49, 13, "brushcolor");
   kwo7ColorPicker2 = PlaceColorPicker(this, "kwo7ColorPicker2", 16, 512);
 
+  BuildDialogs();
+}
+
+// Each dialog's title says what it does.
+void TForm1::BuildDialogs() {
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->Name = "OpenDialog1";
+  OpenDialog1->Title = "Open picture";
   OpenDialog1->DefaultExt = "bmp";
   // The loader reads more than bitmaps; the second entry saves typing the
   // names of the others.
   OpenDialog1->Filter = "bitmap|*.bmp|all pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif";
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->Name = "SaveDialog1";
+  SaveDialog1->Title = "Save drawing";
   SaveDialog1->DefaultExt = "bmp";
+  // A name typed without an extension takes the chosen filter's, which
+  // then decides the format.
+  SaveDialog1->Filter = "Bitmap|*.bmp|PNG|*.png";
   ScriptDialog = new TSaveDialog(this);
   ScriptDialog->Name = "ScriptDialog";
+  ScriptDialog->Title = "Save session script";
   ScriptDialog->DefaultExt = "cvx";
-  ScriptDialog->Filter = "Corvex script|*.cvx";
+  ScriptDialog->Filter = "Session script|*.cvx";
 }
 
 void TForm1::BindEvents() {

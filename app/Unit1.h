@@ -134,6 +134,7 @@ class TForm1 : public TForm, public TToolWindow {
   // MouseX, MouseY := (X, Y), snapped to the grid unless Shift is held.
   void SetMousePoint(TShiftState Shift, int X, int Y);
   void BuildControls();
+  void BuildDialogs();
   void ToolButtonAction(uint8_t BtnNr);
   void BindEvents();
   bool FDestroyed = false;

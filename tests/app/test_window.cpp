@@ -121,7 +121,7 @@ TEST_F(Exerciser, ControlsStartWithTheirCaptionsRangesAndValues) {
   // "bitmap|*.bmp" first, then every picture the loader reads.
   EXPECT_EQ(Form->OpenDialog1->Filter, "bitmap|*.bmp|all pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
   EXPECT_EQ(Form->OpenDialog1->DefaultExt, "bmp");
-  EXPECT_EQ(Form->SaveDialog1->Filter, "");
+  EXPECT_EQ(Form->SaveDialog1->Filter, "Bitmap|*.bmp|PNG|*.png");
   EXPECT_EQ(Form->SaveDialog1->DefaultExt, "bmp");
 }
 
@@ -323,6 +323,78 @@ TEST_F(Exerciser, CtrlPSavesTheWorkSurfaceWithoutOverlaysThroughTheSaveDialog) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(CountColour(Work(), kFuchsia), 0);
   EXPECT_GT(CountColour(Display(), kFuchsia), 0);
+  EXPECT_TRUE(Reports.empty());
+}
+
+TEST_F(Exerciser, EachDialogSaysWhatItDoesAndListsItsFiles) {
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* title;
+    QStringList filters;  // the first one shown first
+  };
+  const auto key = [this](Qt::Key k) {
+    return [this, k] { QTest::keyClick(Form->Widget(), k, Qt::ControlModifier); };
+  };
+  const Case cases[] = {
+      {"Ctrl+P", key(Qt::Key_P), "Save drawing", {"Bitmap (*.bmp)", "PNG (*.png)"}},
+      {"Ctrl+S", key(Qt::Key_S), "Save session script", {"Session script (*.cvx)"}},
+      {"picture",
+       [this] { PressTool(ToolPicture); },
+       "Open picture",
+       {"bitmap (*.bmp)", "all pictures (*.bmp *.png *.jpg *.jpeg *.gif)"}},
+  };
+  for (const Case& c : cases) {
+    QString title, shown;
+    QStringList filters;
+    OnNextDialog([&](QFileDialog* d) {
+      title = d->windowTitle();
+      filters = d->nameFilters();
+      shown = d->selectedNameFilter();
+      d->reject();
+    });
+    c.open();
+    Settle();
+    EXPECT_FALSE(StillWaitingForDialog()) << c.what << " opened no dialog";
+    EXPECT_EQ(title.toStdString(), c.title) << c.what;
+    EXPECT_EQ(filters, c.filters) << c.what;
+    EXPECT_EQ(shown, c.filters.first()) << c.what;
+  }
+  EXPECT_TRUE(Reports.empty());
+}
+
+TEST_F(Exerciser, CtrlPWithoutAnExtensionSavesInTheFormatOfTheChosenFilter) {
+  struct Case {
+    const char* filter;
+    const char* typed;
+    const char* file;
+    std::string magic;
+  };
+  const Case cases[] = {
+      {"Bitmap (*.bmp)", "drawing", "drawing.bmp", "BM"},
+      {"PNG (*.png)", "drawing", "drawing.png", "\x89PNG"},
+      {"PNG (*.png)", "typed.bmp", "typed.bmp", "BM"},  // a typed extension decides
+  };
+  PressTool(ToolDot);
+  Down(100, 100);
+  Up(100, 100);
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const QString typed = QString::fromStdString(folder.File(c.typed));
+    OnNextDialog([&](QFileDialog* d) {
+      d->selectNameFilter(QString::fromLatin1(c.filter));
+      d->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      static_cast<QDialog*>(d)->accept();
+    });
+    QTest::keyClick(Form->Widget(), Qt::Key_P, Qt::ControlModifier);
+    Settle();
+    const std::vector<char> file = ReadFile(folder.File(c.file));
+    ASSERT_GE(file.size(), c.magic.size()) << c.filter << " " << c.typed;
+    EXPECT_EQ(std::string(file.begin(), file.begin() + std::ptrdiff_t(c.magic.size())), c.magic);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
   EXPECT_TRUE(Reports.empty());
 }
 

@@ -288,7 +288,7 @@ convert -size 1000x1 xc:'#204060' "BMP3:$THIN" || fail "convert could not write 
 press_tool 9
 DIALOG=""
 for _ in $(seq 50); do
-  DIALOG="$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)"
+  DIALOG="$(xdotool search --onlyvisible --name '^Open picture$' 2>/dev/null | head -n 1)"
   [[ -n "$DIALOG" ]] && break
   sleep 0.1
 done

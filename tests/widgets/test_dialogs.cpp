@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLineEdit>
 
 #include "support/GuiTest.h"
 
@@ -77,6 +78,56 @@ TEST_F(DialogFixture, SeveralFilterPairsBecomeSeveralFilters) {
   EXPECT_FALSE(dialog.Execute());
   EXPECT_EQ(filters, (QStringList{QStringLiteral("bitmap (*.bmp)"),
                                   QStringLiteral("pictures (*.png *.jpg)")}));
+}
+
+TEST_F(DialogFixture, ASaveWithoutAnExtensionTakesTheChosenFiltersAndATypedOneIsKept) {
+  struct Case {
+    const char* filter;  // the one chosen in the dialog
+    const char* typed;
+    const char* saved;
+    int index;
+  };
+  const Case cases[] = {
+      {"Bitmap (*.bmp)", "drawing", "drawing.bmp", 1},
+      {"PNG (*.png)", "drawing", "drawing.png", 2},
+      {"PNG (*.png)", "drawing.bmp", "drawing.bmp", 2},  // the typed name decides
+      {"Bitmap (*.bmp)", "drawing.png", "drawing.png", 1},
+      {"all (*.bmp *.png)", "drawing", "drawing.bmp", 3},  // no single extension: DefaultExt
+  };
+  for (const Case& c : cases) {
+    TSaveDialog dialog(Form.get());
+    dialog.Title = "Save drawing";
+    dialog.Filter = "Bitmap|*.bmp|PNG|*.png|all|*.bmp;*.png";
+    dialog.DefaultExt = "bmp";
+    QString title, shownFirst;
+    const QString typed = Dir.filePath(QString::fromLatin1(c.typed));
+    guitest::AnswerNextModal<QFileDialog>([&](QFileDialog& d) {
+      title = d.windowTitle();
+      shownFirst = d.selectedNameFilter();
+      d.selectNameFilter(QString::fromLatin1(c.filter));
+      d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+      static_cast<QDialog&>(d).accept();
+    });
+    ASSERT_TRUE(dialog.Execute()) << c.typed;
+    EXPECT_EQ(dialog.FileName, Dir.filePath(QString::fromLatin1(c.saved)).toStdString());
+    EXPECT_EQ(dialog.FilterIndex, c.index) << c.filter;
+    EXPECT_EQ(title, QStringLiteral("Save drawing"));
+    EXPECT_EQ(shownFirst, QStringLiteral("Bitmap (*.bmp)"));
+  }
+}
+
+TEST_F(DialogFixture, FilterIndexChoosesTheFilterShownFirst) {
+  TOpenDialog dialog(Form.get());
+  dialog.Filter = "bitmap|*.bmp|pictures|*.png;*.jpg";
+  dialog.FilterIndex = 2;
+  QString shown;
+  guitest::AnswerNextModal<QFileDialog>([&](QFileDialog& d) {
+    shown = d.selectedNameFilter();
+    d.reject();
+  });
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(shown, QStringLiteral("pictures (*.png *.jpg)"));
+  EXPECT_EQ(dialog.FilterIndex, 2);
 }
 
 }  // namespace

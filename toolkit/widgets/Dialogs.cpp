@@ -1,5 +1,6 @@
 // The open and save dialogs: modal QFileDialogs, always Qt's own (never the
 // platform's), so that tests can drive the real dialog.
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
@@ -19,6 +20,18 @@ QStringList NameFilters(const std::string& filter) {
     out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns);
   }
   return out;
+}
+
+// The extension of a filter of one "*.ext" pattern ("PNG (*.png)" -> "png");
+// empty for any other filter.
+QString FilterExtension(const QString& nameFilter) {
+  const qsizetype open = nameFilter.lastIndexOf(u'('), close = nameFilter.lastIndexOf(u')');
+  if (open < 0 || close < open) return {};
+  const QString pattern = nameFilter.mid(open + 1, close - open - 1).trimmed();
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(u' ')) return {};
+  const QString ext = pattern.mid(2);
+  if (ext.isEmpty() || ext.contains(u'*') || ext.contains(u'?') || ext.contains(u'.')) return {};
+  return ext;
 }
 
 }  // namespace
@@ -47,12 +60,23 @@ bool TOpenDialog::Run(bool save) {
   }
   const QStringList filters = NameFilters(Filter);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
+  if (FilterIndex >= 1 && FilterIndex <= filters.size())
+    dialog.selectNameFilter(filters[FilterIndex - 1]);
+  // A save adds the extension itself, once the filter is chosen.
+  if (!DefaultExt.empty() && !save) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
   if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
-  FileName = chosen.first().toStdString();
+  const QString filter = dialog.selectedNameFilter();
+  if (filters.contains(filter)) FilterIndex = int(filters.indexOf(filter)) + 1;
+  QString name = chosen.first();
+  if (save && QFileInfo(name).suffix().isEmpty()) {
+    QString ext = FilterExtension(filter);
+    if (ext.isEmpty()) ext = QString::fromStdString(DefaultExt);
+    if (!ext.isEmpty()) name += u'.' + ext;
+  }
+  FileName = name.toStdString();
   return true;
 }
 
