@@ -102,9 +102,15 @@ inline long ResidentKb() {
   return -1;
 }
 
-// Bytes the heap has handed out and not had back (a closer look than
-// VmRSS: no thread stacks, no allocator slack), in kB.
-inline long HeapInUseKb() { return long(mallinfo2().uordblks / 1024); }
+// Bytes the heap has handed out and not had back, in kB: the chunks it
+// carved from its arenas and those it mapped on their own (large blocks,
+// such as pictures and undo steps, are mapped directly). Unlike VmRSS this
+// leaves out thread stacks, allocator slack and pages that another busy
+// process made the kernel swap or reclaim.
+inline long HeapInUseKb() {
+  const struct mallinfo2 heap = mallinfo2();
+  return long((heap.uordblks + heap.hblkhd) / 1024);
+}
 
 // --- Dialogs --------------------------------------------------------------------
 

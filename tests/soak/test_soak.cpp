@@ -730,15 +730,19 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   for (const std::string& f : user.DragsWithNoButton)
     ADD_FAILURE() << "a move with no button held dragged: " << f;
 
-  // No leak: once warmed up, the window holds no more memory at the end
-  // than after the first 10,000 events, within 4 MiB. Buffers that keep
-  // their largest size (the picture copy's scratch columns, Qt's pixmap
-  // cache, the stacks that glibc keeps of the file dialog's finished
-  // threads) grow in one-time steps that add up to about 2 MB over 500,000
-  // events on a busy machine; a leak of 40 bytes per event passes the bound.
-  // The loaded picture is live data (the saved 601 x 501 drawing holds
-  // 1.2 MB) and is left out of the comparison, and so are the undo history
-  // (bounded by 64 MiB) and the session's script.
+  // No leak: once warmed up (10,000 events), the heap holds no more at the
+  // end than it did then, within 640 kB. The heap, not VmRSS: resident
+  // pages also count thread stacks, allocator slack and what the kernel
+  // reclaims from a process on a busy machine, which moved VmRSS by 6 MB
+  // while the rest of the suite ran. The heap counts both the chunks of its
+  // arenas and those it maps on their own (pictures and undo steps are
+  // large enough to be mapped). Buffers that keep their largest size (the
+  // picture copy's scratch columns, Qt's pixmap and glyph caches) grow in
+  // one-time steps of about 300 kB in all, under load too; a leak of 1 kB
+  // every 100 events adds about 880 kB and fails. The loaded picture is
+  // live data (the saved 601 x 501 drawing holds 1.2 MB) and is left out
+  // of the comparison, and so are the undo history (bounded by 64 MiB) and
+  // the session's script.
   ASSERT_GE(rss.size(), 2u);
   const long long growth =
       (rss.back().kb - rss.back().pictureKb) - (rss.front().kb - rss.front().pictureKb);
@@ -751,11 +755,11 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   std::fflush(stdout);
 #if defined(__SANITIZE_ADDRESS__)
   std::printf(
-      "[soak] built with AddressSanitizer: its quarantine keeps freed memory, VmRSS is not "
-      "compared\n");
+      "[soak] built with AddressSanitizer: its allocator keeps no glibc heap figures, the heap is "
+      "not compared (LeakSanitizer looks for leaks instead)\n");
 #else
-  EXPECT_LE(growth, 4096) << "VmRSS grew by " << growth << " kB between " << rss.front().events
-                          << " and " << rss.back().events << " events";
+  EXPECT_LE(heapGrowth, 640) << "the heap grew by " << heapGrowth << " kB between "
+                             << rss.front().events << " and " << rss.back().events << " events";
 #endif
 
   // The session's script, replayed headless on a new empty sheet, gives
