@@ -222,7 +222,9 @@ class TSha256 {
 
 std::string ToHex(const TDigest& digest);
 std::string Sha256Hex(std::span<const uint8_t> bytes);
-// The SHA-256 of a regular file's bytes. Raises EFileError naming the file.
+// The SHA-256 of a picture file's bytes: a regular file of at most
+// MaxPictureFileBytes, as the picture loader reads. Raises EFileError naming
+// the file.
 std::string FileSha256(const std::string& fileName);
 
 }  // namespace script

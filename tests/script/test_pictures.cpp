@@ -2,10 +2,15 @@
 // against its SHA-256 and loaded with the toolkit's loader; a file that is
 // missing, changed or unreadable stops the replay at its line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "ScratchFolder.h"
 #include "Sheet.h"
 #include "script/Script.h"
+#include "toolkit/graphics/RegularFile.h"
 
 namespace {
 
@@ -57,7 +62,7 @@ TEST_F(PictureScript, RefusesAMissingChangedOrUnreadableFileAtItsLine) {
   };
   const Case cases[] = {
       {Line("gone.bmp", sha), "line 2: cannot read the picture file \"gone.bmp\": Cannot read \"" +
-                                  folder.File("gone.bmp") + "\": No such file or directory"},
+                                  folder.File("gone.bmp") + "\": the file does not exist"},
       {Line("pic.bmp", std::string(64, '0')), "line 2: a picture file whose SHA-256 differs"},
       {Line("text.bmp", script::FileSha256(folder.File("text.bmp"))), ""},
   };
@@ -72,6 +77,48 @@ TEST_F(PictureScript, RefusesAMissingChangedOrUnreadableFileAtItsLine) {
       }
       EXPECT_EQ(e.Line, 2);
       EXPECT_NE(e.Message.find("line 2: "), std::string::npos);
+    }
+  }
+}
+
+// The checksum reads what the loader would read, and refuses what it would
+// refuse, for the same reason: a FIFO does not block, a device or a huge
+// sparse file is not read to its end.
+TEST_F(PictureScript, RefusesTheFilesThatTheLoaderRefusesWithoutReadingThem) {
+  const std::string fifo = folder.File("fifo.bmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.File("zero.bmp"));
+  std::filesystem::create_directory(folder.File("folder.bmp"));
+  for (const auto& [name, size] : {std::pair<const char*, int64_t>{"huge.bmp", int64_t(20) << 30},
+                                   {"over.bmp", MaxPictureFileBytes + 1}}) {
+    ASSERT_EQ(::truncate(folder.Write(name, "").c_str(), off_t(size)), 0);
+  }
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"fifo.bmp", "it is a FIFO (named pipe), not a regular file"},
+      {"zero.bmp", "it links to a device, not a regular file"},
+      {"folder.bmp", "it is a folder, not a regular file"},
+      {"huge.bmp", "the file is too large: at most 1 GiB is read"},
+      {"over.bmp", "the file is too large: at most 1 GiB is read"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.File(c.file);
+    TBitmap b;
+    try {
+      b.LoadFromFile(path);
+      ADD_FAILURE() << c.file << " loads";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message, "Cannot load \"" + path + "\": " + c.reason);
+    }
+    auto s = Sheet(90, 50);
+    try {
+      script::Replay(script::ReadScript(Line(c.file, sha)), *s, Options(folder));
+      ADD_FAILURE() << c.file << " replays";
+    } catch (const script::EScriptError& e) {
+      EXPECT_EQ(e.Message, "line 2: cannot read the picture file \"" + std::string(c.file) +
+                               "\": Cannot read \"" + path + "\": " + c.reason);
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/graphics/RegularFile.h"
+
 namespace imageio {
 
 class InputFile {
@@ -15,22 +17,17 @@ class InputFile {
   // Opens `fileName`, or raises EFileError "Cannot load "<file>": <reason>"
   // with the real cause: no such file, a link loop, no permission, not a
   // regular file (and what it is instead).
-  explicit InputFile(const std::string& fileName);
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
+  explicit InputFile(const std::string& fileName) : FFile(fileName, "Cannot load") {}
 
   // The file's size when it was opened.
-  int64_t Size() const { return FSize; }
+  int64_t Size() const { return FFile.Size(); }
 
   // Reads on until `bytes` holds `total` bytes (at most one more than the
   // size) or the file ends; raises EFileError on a read error.
   void ReadUpTo(QByteArray& bytes, int64_t total);
 
  private:
-  std::string FName;
-  int FFd = -1;
-  int64_t FSize = 0;
+  TRegularFile FFile;
 };
 
 }  // namespace imageio

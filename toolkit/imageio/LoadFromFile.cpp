@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int64_t kMaxFileBytes = int64_t(1) << 30;  // 1 GiB
+constexpr int64_t kMaxFileBytes = MaxPictureFileBytes;  // 1 GiB
 // The first bytes of a file hold the headers of every format read here.
 constexpr int64_t kHeadBytes = 64 * 1024;
 // Qt's decoder may hold up to 8 bytes per pixel (16-bit PNG) before the
