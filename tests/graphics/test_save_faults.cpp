@@ -321,6 +321,21 @@ TEST(SaveFaults, RefusesWhatIsNotARegularFile) {
   }
 }
 
+// The kernel's files look like regular files; the message says what they
+// are instead of blaming a folder.
+TEST(SaveFaults, RefusesAFileOfTheKernel) {
+  Drawing drawing;
+  for (const char* file : {"/proc/self/status", "/sys/kernel/profiling"}) {
+    if (!fs::is_regular_file(file)) continue;
+    const std::string outcome = SaveOutcome(drawing.bitmap, file);
+    ExpectFileError(outcome, file);
+    const bool named =
+        outcome.find("it is a file of the kernel (/proc or /sys)") != std::string::npos ||
+        outcome.find("permission denied") != std::string::npos;
+    EXPECT_TRUE(named) << outcome;
+  }
+}
+
 TEST(SaveFaults, TheReplacedFileKeepsItsModeOwnerAndGroup) {
   const auto [uid, gid] = Nobody();
   const bool root = ::geteuid() == 0;

@@ -5,13 +5,19 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "toolkit/graphics/Exceptions.h"
+#include "toolkit/graphics/FileLock.h"
 
 namespace {
 
@@ -56,7 +62,9 @@ std::string FollowLinks(const std::string& fileName) {
 }
 
 // Temporary files of earlier saves of the same file that were killed
-// part-way.
+// part-way. A running save holds a lock on its temporary file from the
+// moment it made it until it is renamed into place, so only a file no save
+// owns is taken away (one that is renamed meanwhile is no longer there).
 void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
@@ -64,12 +72,36 @@ void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat st {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
+    const int fd = ::openat(::dirfd(dir), entry->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
   }
   ::closedir(dir);
+}
+
+// A temporary file of this save, locked, from the template `path` (whose
+// X's are replaced); -1 with errno when none can be made. A sweep of
+// another save may take the file away in the moment between making and
+// locking it: then it is made again.
+int MakeOwnedTemp(std::string& path) {
+  const std::string pattern = path;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = pattern;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
 }
 
 // Writes all bytes, retrying short writes; false with errno on failure.
@@ -86,10 +118,12 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Writes the parts; 0, or the errno of the failed write. A write past the
-// file size limit fails with EFBIG and raises SIGXFSZ, which would kill the
-// program: the signal is blocked meanwhile and the one raised is taken.
-int WriteParts(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
+}  // namespace
+
+int WriteWithoutSizeSignal(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
+  // A write past the file size limit fails with EFBIG and raises SIGXFSZ,
+  // which would kill the program: the signal is blocked meanwhile and the
+  // one raised is taken.
   sigset_t fileSize, old;
   sigemptyset(&fileSize);
   sigaddset(&fileSize, SIGXFSZ);
@@ -109,6 +143,8 @@ int WriteParts(int fd, std::initializer_list<std::span<const uint8_t>> parts) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return err;
 }
+
+namespace {
 
 // The mode, owner and group of the replaced file, as far as the process may
 // set them; a new file gets the usual mode.
@@ -140,24 +176,112 @@ class TempFile {
  public:
   TempFile(int fd, std::string path) : FFd(fd), FPath(std::move(path)) {}
   ~TempFile() {
-    if (FFd >= 0) ::close(FFd);
     if (!FPath.empty()) ::unlink(FPath.c_str());
+    if (FFd >= 0) ::close(FFd);  // after the unlink: no sweep can take it for a leftover
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   int Fd() const { return FFd; }
   const std::string& Path() const { return FPath; }
-  int Close() {
-    const int result = ::close(FFd);
-    FFd = -1;
-    return result;
+  // Renamed into place: the caller takes the descriptor, and its lock.
+  int Placed() {
+    FPath.clear();
+    return std::exchange(FFd, -1);
   }
-  void Placed() { FPath.clear(); }
 
  private:
   int FFd;
   std::string FPath;
 };
+
+// The descriptor that holds a lock on the replaced file, closed at the end.
+struct LockHolder {
+  int Fd = -1;
+  ~LockHolder() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+// A file of the kernel (/proc, /sys) looks like a regular file, but its
+// folder takes no new file and a rename cannot replace it.
+bool OnKernelFileSystem(const std::string& folder) {
+#ifdef __linux__
+  constexpr long kProcMagic = 0x9fa0, kSysfsMagic = 0x62656572;
+  struct statfs fs {};
+  return ::statfs(folder.c_str(), &fs) == 0 &&
+         (fs.f_type == kProcMagic || fs.f_type == kSysfsMagic);
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
+[[noreturn]] void TempFailed(const std::string& fileName, const std::string& folder, int err) {
+  if (err == ENOENT) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      SaveFailed(fileName, "its folder does not take new files");
+    SaveFailed(fileName, "the folder does not exist");
+  }
+  if (err == EACCES) SaveFailed(fileName, "permission denied: the folder may not be written");
+  SaveFailed(fileName, FileErrorReason(err));
+}
+
+// A window records to the file: no save may replace it meanwhile.
+void LockAgainstRecorders(const std::string& fileName, const std::string& target,
+                          LockHolder& lock) {
+  lock.Fd = LockNamedFile(target, LOCK_SH, false);
+  if (lock.Fd < 0 && errno == EWOULDBLOCK)
+    SaveFailed(fileName, "a window is recording its script to it");
+  // Otherwise the file has gone, or may not be read: there is no recorder
+  // to keep out that this process could see either.
+}
+
+// The empty file a recorder made for its lock, when it could not start.
+void RemoveIfEmpty(const std::string& path, int fd) {
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd, &held) == 0 && held.st_size == 0 && ::stat(path.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+    ::unlink(path.c_str());
+}
+
+// The steps of a save. `callerLocked`: the caller holds the lock on the
+// target (a recorder starting). Returns the new file's descriptor, locked.
+int Replace(const std::string& fileName, std::initializer_list<std::span<const uint8_t>> parts,
+            bool callerLocked) {
+  const std::string target = FollowLinks(fileName);
+  struct stat old {};
+  const bool exists = ::lstat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) SaveFailed(fileName, FileErrorReason(errno));
+  if (exists && !S_ISREG(old.st_mode))
+    SaveFailed(fileName, "it is " + FileKind(old.st_mode) + ", not a regular file");
+  const std::string folder = FolderOf(target);
+  if (exists && OnKernelFileSystem(folder))
+    SaveFailed(fileName, "it is a file of the kernel (/proc or /sys), not a file on a disk");
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    SaveFailed(fileName, FileErrorReason(errno) + ": the file may not be written");
+  LockHolder lock;
+  if (exists && !callerLocked) LockAgainstRecorders(fileName, target, lock);
+
+  const std::string prefix = TempPrefix(NameOf(target));
+  RemoveLeftovers(folder, prefix);
+  std::string path = folder + "/" + prefix + "XXXXXX";
+  const int fd = MakeOwnedTemp(path);
+  if (fd < 0) TempFailed(fileName, folder, errno);
+  TempFile temp(fd, path);
+
+  if (const int err = WriteWithoutSizeSignal(temp.Fd(), parts))
+    SaveFailed(fileName, FileErrorReason(err));
+  GiveAttributes(temp.Fd(), exists ? &old : nullptr);
+  if (::fsync(temp.Fd()) != 0) SaveFailed(fileName, FileErrorReason(errno));
+  // Still open, and locked: until it is in place no sweep may take it.
+  if (::rename(temp.Path().c_str(), target.c_str()) != 0)
+    SaveFailed(fileName, FileErrorReason(errno));
+  const int placed = temp.Placed();
+  SyncFolder(folder);
+  return placed;
+}
 
 }  // namespace
 
@@ -189,33 +313,30 @@ std::string FileKind(unsigned mode) {
 
 void ReplaceFileContents(const std::string& fileName,
                          std::initializer_list<std::span<const uint8_t>> parts) {
+  // The descriptor is closed after the rename: a close that fails there
+  // cannot lose bytes that fsync has already put on the disk.
+  ::close(Replace(fileName, parts, false));
+}
+
+int ReplaceFileContentsAndLock(const std::string& fileName,
+                               std::initializer_list<std::span<const uint8_t>> parts) {
+  // The file that is there, or an empty one made for the lock, is held
+  // until the new one is in place: two windows that start at once cannot
+  // both get there.
   const std::string target = FollowLinks(fileName);
-  struct stat old {};
-  const bool exists = ::lstat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) SaveFailed(fileName, FileErrorReason(errno));
-  if (exists && !S_ISREG(old.st_mode))
-    SaveFailed(fileName, "it is " + FileKind(old.st_mode) + ", not a regular file");
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-    SaveFailed(fileName, FileErrorReason(errno) + ": the file may not be written");
-
-  const std::string folder = FolderOf(target);
-  const std::string prefix = TempPrefix(NameOf(target));
-  RemoveLeftovers(folder, prefix);
-  std::string path = folder + "/" + prefix + "XXXXXX";
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT) SaveFailed(fileName, "the folder does not exist");
-    if (err == EACCES) SaveFailed(fileName, "permission denied: the folder may not be written");
-    SaveFailed(fileName, FileErrorReason(err));
+  struct stat st {};
+  const bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && !S_ISREG(st.st_mode))
+    SaveFailed(fileName, "it is " + FileKind(st.st_mode) + ", not a regular file");
+  LockHolder lock;
+  lock.Fd = LockNamedFile(target, LOCK_EX, true);
+  if (lock.Fd < 0 && errno == EWOULDBLOCK)
+    SaveFailed(fileName, "another window records its script to it, or a save of it is under way");
+  if (lock.Fd < 0) SaveFailed(fileName, FileErrorReason(errno));
+  try {
+    return Replace(fileName, parts, true);
+  } catch (...) {
+    if (!existed) RemoveIfEmpty(target, lock.Fd);
+    throw;
   }
-  TempFile temp(fd, path);
-
-  if (const int err = WriteParts(temp.Fd(), parts)) SaveFailed(fileName, FileErrorReason(err));
-  GiveAttributes(temp.Fd(), exists ? &old : nullptr);
-  if (::fsync(temp.Fd()) != 0 || temp.Close() != 0) SaveFailed(fileName, FileErrorReason(errno));
-  if (::rename(temp.Path().c_str(), target.c_str()) != 0)
-    SaveFailed(fileName, FileErrorReason(errno));
-  temp.Placed();
-  SyncFolder(folder);
 }

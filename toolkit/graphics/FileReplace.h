@@ -12,11 +12,26 @@
 // Writes the concatenation of `parts` as the new contents of `fileName`.
 // Follows symlinks and keeps them; refuses a folder, FIFO, device or socket
 // and a file the user may not write; a file size limit is an error, not a
-// killed process. Raises EFileError "Cannot save "<file>": <reason>" and
-// leaves an existing file as it was on any failure. A temporary file that a
-// killed save left beside the target is removed by the next save of it.
+// killed process; refuses a file that a window records to (FileLock.h).
+// Raises EFileError "Cannot save "<file>": <reason>" and leaves an existing
+// file as it was on any failure. Each save owns its temporary file (it
+// holds a lock on it until the file is in place); a temporary file that a
+// killed save left beside the target is removed by the next save of it,
+// one that a running save owns never is.
 void ReplaceFileContents(const std::string& fileName,
                          std::initializer_list<std::span<const uint8_t>> parts);
+
+// The same for a file that is to be recorded to: the new file stays open
+// (read-write, at its end) under an exclusive lock held until the
+// descriptor that it returns is closed. Refuses a file another window
+// records to, with "Cannot save "<file>": another window records ...".
+int ReplaceFileContentsAndLock(const std::string& fileName,
+                               std::initializer_list<std::span<const uint8_t>> parts);
+
+// Writes every byte of `parts` at the descriptor's offset, retrying short
+// writes. Returns 0, or the errno of the write that failed (EFBIG past the
+// file size limit, which does not kill the program with SIGXFSZ).
+int WriteWithoutSizeSignal(int fd, std::initializer_list<std::span<const uint8_t>> parts);
 
 // The temporary files of a save of `fileName` are named
 // ".<name>.corvex-save-XXXXXX" in the target's folder.
