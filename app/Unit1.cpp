@@ -90,7 +90,7 @@ Tkwo7ColorPicker* PlaceColorPicker(TForm1* form, const char* name, int left, int
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   Name = "Form1";
   SetCaption(FormCaption);
-  SetClientSize(922, 597);  // single border: not resizable
+  SetClientSize(FormClientWidth, BenchHeight + StatusLineHeight);  // single border: not resizable
   SetColor(clBtnFace);
   Font.Name = "MS Sans Serif";
   Font.Height = 11;
@@ -171,6 +171,10 @@ void TForm1::BuildControls() {
   kwo7ColorPicker2 = PlaceColorPicker(this, "kwo7ColorPicker2", 16, 512);
 
   BuildDialogs();
+
+  StatusLine = PlaceLabel(this, "StatusLine", 304, BenchHeight + 3, 601, 13, "");
+  Magnifier = new TMagnifier(this);
+  Magnifier->OnToggleKey = [this] { ToggleMagnifier(); };
 }
 
 // Each dialog's title says what it does.
@@ -218,6 +222,10 @@ void TForm1::BindEvents() {
     PaintBox1MouseUp(s, b, sh, x, y);
   };
   PaintBox1->OnPaint = [this](TObject* s) { PaintBox1Paint(s); };
+  PaintBox1->OnMouseLeave = [this](TObject*) {
+    FPointerOver = false;
+    InspectPointer();
+  };
   linebox->OnPaint = [this](TObject* s) { lineboxPaint(s); };
   brushbox->OnPaint = [this](TObject* s) { brushboxPaint(s); };
   fillbox->OnPaint = [this](TObject* s) { fillboxPaint(s); };
@@ -277,6 +285,7 @@ void TForm1::FormCreate(TObject*) {
 
 void TForm1::FormDestroy(TObject*) {
   FDestroyed = true;
+  Magnifier->SetDrawing(nullptr);
   Controller.FreeSurfaces();
   LinePreview.reset();
   FillPreview.reset();
@@ -303,19 +312,30 @@ void TForm1::SetMousePoint(TShiftState Shift, int X, int Y) {
   }
 }
 
+void TForm1::PointerAt(int X, int Y) {
+  FPointerX = X;
+  FPointerY = Y;
+  FPointerOver = true;
+}
+
 void TForm1::PaintBox1MouseDown(TObject*, TMouseButton, TShiftState Shift, int X, int Y) {
+  TInspectAfter inspect{*this};
+  PointerAt(X, Y);
   SetMousePoint(Shift, X, Y);
   Controller.MouseAction = MousePress;
   Controller.DispatchMouse();
 }
 
 void TForm1::PaintBox1MouseMove(TObject*, TShiftState Shift, int X, int Y) {
+  TInspectAfter inspect{*this};
+  PointerAt(X, Y);
   SetMousePoint(Shift, X, Y);
   Controller.MouseAction = MouseMove;
   Controller.DispatchMouse();
 }
 
 void TForm1::PaintBox1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  TInspectAfter inspect{*this};
   // A release is handled at the point of the last press or move.
   Controller.MouseAction = MouseRelease;
   Controller.DispatchMouse();
@@ -363,6 +383,7 @@ void TForm1::DrawSunkenFrame(TControl* Box) {
 // --- Tool bar -----------------------------------------------------------------
 
 void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton) {
+  TInspectAfter inspect{*this};
   TToolController& c = Controller;
   // The tool left behind ends its gesture and takes its overlays along.
   c.EndGesture();
@@ -520,7 +541,8 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   constexpr TShiftState held = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle;
   const bool ctrl = (Shift & held) == ssCtrl;
   const bool ctrlShift = (Shift & held) == (ssCtrl | ssShift);
-  if (ctrl && Key == 'P') {  // the drawing
+  TInspectAfter inspect{*this};  // undo, redo and replays change the drawing
+  if (ctrl && Key == 'P') {      // the drawing
     if (!SaveDialog1->Execute()) return;
     // Only the drawing: overlays live on the display surface. A name ending
     // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
@@ -532,10 +554,13 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
     Controller.Undo();
   } else if ((ctrlShift && Key == 'Z') || (ctrl && Key == 'Y')) {
     Controller.Redo();
+  } else if (ctrl && Key == 'M') {
+    ToggleMagnifier();
   }
 }
 
 void TForm1::ReplayFile(const std::string& FileName) {
+  TInspectAfter inspect{*this};
   const script::TScript s = script::ReadScript(script::ReadScriptFile(FileName));
   script::TReplayOptions options;
   const size_t slash = FileName.rfind('/');
@@ -548,6 +573,35 @@ void TForm1::ReplayFile(const std::string& FileName) {
   script::DrawEmptySheet(scratch);
   script::Replay(s, scratch, options);
   Controller.ReplayScript(s, options);
+}
+
+// --- The pixel inspector ------------------------------------------------------
+
+void TForm1::ToggleMagnifier() {
+  if (Magnifier->Widget()->isVisible()) {
+    Magnifier->Close();
+    return;
+  }
+  const bool first = !FMagnifierShown;
+  Magnifier->Show();
+  if (first) Magnifier->PlaceBeside(*this);  // off the sheet it magnifies, where it fits
+  FMagnifierShown = true;
+  InspectPointer();
+}
+
+void TForm1::InspectPointer() noexcept {
+  if (FDestroyed || !Controller.WorkSurface) return;
+  try {
+    const TBitmap& drawing = *Controller.WorkSurface;
+    const std::string status = FPointerOver ? PixelStatusText(drawing, FPointerX, FPointerY) : "";
+    if (status != StatusLine->Caption) StatusLine->SetCaption(status);
+    if (Magnifier->Widget()->isVisible()) {
+      Magnifier->SetDrawing(&drawing);
+      Magnifier->Track(FPointerX, FPointerY);
+    }
+  } catch (...) {
+    // Showing a pixel never stands in the way of the event that moved it.
+  }
 }
 
 // --- What the controller needs of the window --------------------------------

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Magnifier.h"
 #include "app/controlUnit.h"
 #include "components/kwo7components.h"
 #include "surface/Corvex.h"
@@ -19,6 +20,9 @@ inline constexpr std::array<const char*, 10> Captions = {
     "arc",   "rectangle", "floodfil", "polygon", "picture"};
 
 inline constexpr const char* FormCaption = "Corvex-Exerciser V2.0";
+// The window's client area: the tool bench's 922 x 597, and below it the
+// status line of the pixel inspector.
+inline constexpr int FormClientWidth = 922, BenchHeight = 597, StatusLineHeight = 20;
 
 // The grid snap of the drawing area: the nearest multiple of 10, halves
 // rounded up for points >= 0; the division truncates toward zero, so -14..4
@@ -77,6 +81,10 @@ class TForm1 : public TForm, public TToolWindow {
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
   TSaveDialog* ScriptDialog;  // Ctrl+S: the session's script
+  // The pixel inspector: the pixel under the pointer below the bench, and
+  // the magnifier window that Ctrl+M opens and closes.
+  TLabel* StatusLine;
+  TMagnifier* Magnifier;
 
   // Form events.
   void FormCreate(TObject* Sender);
@@ -122,6 +130,10 @@ class TForm1 : public TForm, public TToolWindow {
   void UpdateLinePreview();
   void UpdateFillPreview();
   void DrawSunkenFrame(TControl* Box);
+  void ToggleMagnifier();
+  // Shows the pixel under the pointer in the status line and the magnifier;
+  // runs after every event that can move the pointer or change the drawing.
+  void InspectPointer() noexcept;
 
   // What the tool controller needs of the window.
   TCanvas& PaintBoxCanvas() override;
@@ -137,7 +149,16 @@ class TForm1 : public TForm, public TToolWindow {
   void BuildDialogs();
   void ToolButtonAction(uint8_t BtnNr);
   void BindEvents();
+  // Runs InspectPointer when a handler ends, also when it raises.
+  struct TInspectAfter {
+    TForm1& Form;
+    ~TInspectAfter() { Form.InspectPointer(); }
+  };
+  void PointerAt(int X, int Y);
   bool FDestroyed = false;
+  int FPointerX = 0, FPointerY = 0;  // the last point the drawing area reported
+  bool FPointerOver = false;         // inside the drawing area (or dragging from it)
+  bool FMagnifierShown = false;      // placed beside the window the first time
 };
 
 // The main form, created by the program's start-up.

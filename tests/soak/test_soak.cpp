@@ -484,8 +484,9 @@ class SeededUser {
     }
   }
 
-  // Ctrl+P saves through the dialog; the other keys do nothing to the
-  // drawing (Space or an arrow may work a focused control).
+  // Ctrl+P saves through the dialog and Ctrl+M opens or closes the
+  // magnifier; the other keys do nothing to the drawing (Space or an
+  // arrow may work a focused control).
   void KeyStroke() {
     struct Stroke {
       Qt::Key key;
@@ -499,6 +500,7 @@ class SeededUser {
         {Qt::Key_P, Qt::ShiftModifier},
         {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
         {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier},
+        {Qt::Key_M, Qt::ControlModifier},
         {Qt::Key_Escape, Qt::NoModifier},
         {Qt::Key_Space, Qt::NoModifier},
         {Qt::Key_Up, Qt::NoModifier},

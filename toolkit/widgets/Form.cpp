@@ -152,6 +152,22 @@ void TForm::CentreOnScreen() {
               area.top() + (area.height() - frame.height()) / 2);
 }
 
+void TForm::PlaceBeside(const TForm& Other) {
+  QScreen* screen =
+      Other.FView->screen() ? Other.FView->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect other = Other.FView->frameGeometry();
+  const QSize frame = FView->frameGeometry().size().expandedTo(QSize(Width(), Height()));
+  constexpr int gap = 8;
+  if (other.right() + gap + frame.width() <= area.right())
+    FView->move(other.right() + gap, other.top());
+  else if (other.left() - gap - frame.width() >= area.left())
+    FView->move(other.left() - gap - frame.width(), other.top());
+  else
+    FView->move(area.left(), other.top());
+}
+
 void TForm::Invalidate() { FBackground.Invalidate(); }
 
 void TForm::Repaint() { FBackground.Repaint(); }

@@ -36,6 +36,10 @@ class TForm : public TWinControl {
   void Show();   // centred on the screen the first time
   void Close();  // hides the form; closing the main form ends Run
   void CentreOnScreen();
+  // Moves the window next to Other's frame, on its right where the screen
+  // has room, else on its left; on a screen too narrow for either, to the
+  // screen's left edge, level with Other's top.
+  void PlaceBeside(const TForm& Other);
   void Invalidate() override;
   void Repaint() override;
 

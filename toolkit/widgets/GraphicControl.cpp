@@ -168,3 +168,11 @@ void TPaintBox::MouseMove(TShiftState Shift, int X, int Y) {
 void TPaintBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }
+
+void TPaintBox::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TPaintBox::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
+}

@@ -52,6 +52,7 @@ class TPaintBox : public TGraphicControl {  // default size 105 x 105
   TNotifyEvent OnPaint;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseEnter, OnMouseLeave;  // the pointer entered or left the box
 
  protected:
   // The canvas takes the control's font and colour, then OnPaint runs.
@@ -59,4 +60,6 @@ class TPaintBox : public TGraphicControl {  // default size 105 x 105
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
 };
