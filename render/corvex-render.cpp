@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/Golden.h"
+#include "render/RenderCore.h"
 #include "script/Script.h"
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/imageio/SavePicture.h"
@@ -68,22 +69,6 @@ void ShowLine(const std::string& text, int line, int column) {
   std::fprintf(stderr, "  %s\n", shown.c_str());
   if (column >= 1 && column <= int(shown.size()) + 1)
     std::fprintf(stderr, "  %s^\n", std::string(size_t(column - 1), ' ').c_str());
-}
-
-// The SHA-256 of the 32-bit Windows bitmap file that TBitmap::SaveToFile
-// writes for `b`: its two headers, then the bottom-up store as it is.
-std::string BmpFileSha256(const TBitmap& b) {
-  std::vector<uint8_t> h;
-  const auto u16 = [&](uint32_t v) { h.push_back(uint8_t(v)), h.push_back(uint8_t(v >> 8)); };
-  const auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  const uint32_t image = uint32_t(b.Width()) * uint32_t(b.Height()) * 4;
-  u16(0x4D42), u32(54 + image), u16(0), u16(0), u32(54);
-  u32(40), u32(uint32_t(b.Width())), u32(uint32_t(b.Height())), u16(1), u16(32), u32(0), u32(image);
-  u32(3780), u32(3780), u32(0), u32(0);
-  script::TSha256 sha;
-  sha.Update(h);
-  sha.Update({reinterpret_cast<const uint8_t*>(b.ScanLine(b.Height() - 1)), image});
-  return script::ToHex(sha.Final());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -150,16 +135,14 @@ int main(int argc, char** argv) {
   // Drawn whole into memory first: a failing script writes no file at all.
   TCorvex sheet;
   try {
-    const script::TScript script = script::ReadScript(text);
-    sheet.SetWidth(width);
-    sheet.SetHeight(height);
-    script::DrawEmptySheet(sheet);
-    script::TReplayOptions options;
-    options.Folder = FolderOf(scriptName);
-    options.LoadPicture = [](TBitmap& picture, const std::string& file) {
+    render::TDrawOptions options;
+    options.Width = width;
+    options.Height = height;
+    options.Replay.Folder = FolderOf(scriptName);
+    options.Replay.LoadPicture = [](TBitmap& picture, const std::string& file) {
       picture.LoadFromFile(file);
     };
-    script::Replay(script, sheet, options);
+    render::DrawScript(text, sheet, options);
   } catch (const script::EScriptError& e) {
     std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
     ShowLine(text, e.Line, e.Column);
@@ -170,7 +153,7 @@ int main(int argc, char** argv) {
   }
 
   if (checksum) {
-    std::printf("%s\n", BmpFileSha256(sheet).c_str());
+    std::printf("%s\n", render::BmpFileSha256(sheet).c_str());
     return 0;
   }
   try {
