@@ -177,6 +177,14 @@ template <class Soft, class Native>
   return ::testing::AssertionSuccess();
 }
 
+// The x87 unit's quotient, zero divisors included: their infinities and
+// NaNs are what SoftExtended must give, so the sanitizer's check of float
+// division by zero does not apply to this reference.
+__attribute__((no_sanitize("float-divide-by-zero"))) long double NativeQuotient(long double x,
+                                                                                long double y) {
+  return x / y;
+}
+
 // The x87 unit's checksums of the results below (printed on a change).
 constexpr uint64_t kOperationsSum = 0x16a7a11812640a60ull;
 constexpr uint64_t kConversionsSum = 0x0d14b20644d572d2ull;
@@ -195,7 +203,7 @@ TEST(SoftExtended, RoundsEveryOperationAsTheX87UnitDoes) {
     ASSERT_TRUE(Check(
         fold, "product", a, b, [&] { return a * b; }, [](LD x, LD y) { return x * y; }));
     ASSERT_TRUE(Check(
-        fold, "quotient", a, b, [&] { return a / b; }, [](LD x, LD y) { return x / y; }));
+        fold, "quotient", a, b, [&] { return a / b; }, NativeQuotient));
     ASSERT_TRUE(Check(
         fold, "root", a, b, [&] { return SoftExtended::Sqrt(a); },
         [](LD x, LD) { return std::sqrt(x); }));
