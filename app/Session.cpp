@@ -20,6 +20,27 @@ std::span<const uint8_t> Bytes(const std::string& s) {
 // What a step holds besides its pixels, counted against the bound too, so
 // that a long run of steps that change nothing stays bounded as well.
 constexpr size_t kStepOverhead = 128;
+
+size_t PictureBytes(const std::shared_ptr<TCorvex>& picture) {
+  return picture ? size_t(picture->Width()) * size_t(picture->Height()) * 4 : 0;
+}
+
+// `now`, with every part that differs between `from` and `to` as in `to`.
+// The clip rectangle and whether it clips go together, and so do a
+// picture and the file it came from.
+TStepState Carried(TStepState now, const TStepState& from, const TStepState& to) {
+  if (from.PolyPoints != to.PolyPoints) now.PolyPoints = to.PolyPoints;
+  if (from.ClipArea != to.ClipArea || from.ClipActive != to.ClipActive) {
+    now.ClipArea = to.ClipArea;
+    now.ClipActive = to.ClipActive;
+  }
+  if (from.Picture != to.Picture) {
+    now.Picture = to.Picture;
+    now.PictureFile = to.PictureFile;
+    now.PictureSha256 = to.PictureSha256;
+  }
+  return now;
+}
 }  // namespace
 
 TSession::~TSession() {
@@ -42,6 +63,7 @@ void TSession::Restart() {
   const TCorvex& w = *FWork;
   const uint32_t* store = w.Height() > 0 ? w.ScanLine(w.Height() - 1) : nullptr;
   FDrawn.assign(store, store + size_t(w.Width()) * size_t(w.Height()));
+  FDrawnState = State();
   FPending.clear();
   FUndo.clear();
   FRedo.clear();
@@ -95,7 +117,13 @@ void TSession::SwapPixels(Step& step) {
 void TSession::EndEvent(bool gestureGoesOn) {
   // Every drawing on the work surface goes through the recorder: without
   // a call there is no change to look for (a pointer that only moves).
-  if (gestureGoesOn || !FWork || FPending.empty()) return;
+  if (gestureGoesOn || !FWork) return;
+  // A change of tool state that is no step (a clip rectangle, a picture
+  // freed) is where the next step starts from.
+  if (FPending.empty()) {
+    FDrawnState = State();
+    return;
+  }
   if (FDrawn.size() != size_t(FWork->Width()) * size_t(FWork->Height())) return Restart();
   const TRect area = Differences();
 
@@ -118,6 +146,9 @@ void TSession::EndEvent(bool gestureGoesOn) {
   FScriptBytes += text.size();
   step.LineCount = FPending.size();
   FPending.clear();
+  TStepState now = State();
+  if (now != FDrawnState) step.Change.reset(new Step::StateChange{std::move(FDrawnState), now});
+  FDrawnState = std::move(now);
 
   for (const Step& s : FRedo) FBytes -= StepBytes(s);
   FRedo.clear();
@@ -127,7 +158,18 @@ void TSession::EndEvent(bool gestureGoesOn) {
   WriteToRecord(text);
 }
 
-size_t TSession::StepBytes(const Step& step) { return step.Pixels.size() * 4 + kStepOverhead; }
+TStepState TSession::State() const { return CaptureState ? CaptureState() : TStepState{}; }
+
+size_t TSession::StepBytes(const Step& step) {
+  size_t bytes = step.Pixels.size() * 4 + kStepOverhead;
+  if (const Step::StateChange* c = step.Change.get()) {
+    bytes += sizeof(*c);
+    // A picture the step changed is held by it, besides the pixels.
+    if (c->Before.Picture != c->After.Picture)
+      bytes += PictureBytes(c->Before.Picture) + PictureBytes(c->After.Picture);
+  }
+  return bytes;
+}
 
 void TSession::Trim() {
   // The oldest steps go first; their lines stay in the script.
@@ -137,25 +179,33 @@ void TSession::Trim() {
   }
 }
 
-std::optional<TRect> TSession::Undo() {
+TUndone TSession::Turn(Step& step, bool back) {
+  SwapPixels(step);
+  FDrawnState = State();
+  if (const Step::StateChange* c = step.Change.get())
+    FDrawnState = back ? Carried(std::move(FDrawnState), c->After, c->Before)
+                       : Carried(std::move(FDrawnState), c->Before, c->After);
+  return {step.Area, FDrawnState};
+}
+
+std::optional<TUndone> TSession::Undo() {
   if (InStep() || FUndo.empty()) return std::nullopt;
   Step step = std::move(FUndo.back());
   FUndo.pop_back();
-  SwapPixels(step);
+  TUndone undone = Turn(step, true);
   step.Lines.assign(FLines.end() - std::ptrdiff_t(step.LineCount), FLines.end());
   for (const std::string& line : step.Lines) FScriptBytes -= line.size() + 1;
   FLines.resize(FLines.size() - step.LineCount);
-  const TRect area = step.Area;
   FRedo.push_back(std::move(step));
   TruncateRecord();
-  return area;
+  return undone;
 }
 
-std::optional<TRect> TSession::Redo() {
+std::optional<TUndone> TSession::Redo() {
   if (InStep() || FRedo.empty()) return std::nullopt;
   Step step = std::move(FRedo.back());
   FRedo.pop_back();
-  SwapPixels(step);
+  TUndone redone = Turn(step, false);
   std::string text;
   for (std::string& line : step.Lines) {
     text += line + "\n";
@@ -163,10 +213,9 @@ std::optional<TRect> TSession::Redo() {
   }
   step.Lines.clear();
   FScriptBytes += text.size();
-  const TRect area = step.Area;
   FUndo.push_back(std::move(step));
   WriteToRecord(text);
-  return area;
+  return redone;
 }
 
 // --- The script ---------------------------------------------------------------

@@ -9,8 +9,14 @@
 // The tools draw on the work surface through Recorder(), which records
 // every call with its settings; the window ends a step with EndEvent once
 // an input event has run and no gesture goes on.
+//
+// A step keeps, with its pixels, the tool state that the drawing shows
+// (TStepState): undo and redo bring back the parts of it that the step
+// changed, so that the next drawing starts from what the screen shows.
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +28,24 @@
 // The bound of the whole history: the replaced pixels of all undo and redo
 // steps, and a little for each step. The oldest steps go first.
 inline constexpr size_t DefaultHistoryBytes = size_t(64) << 20;
+
+// The tool state that a drawing depends on: the polygon's points, the
+// picture's rectangle (which is the clip rectangle) and the picture itself.
+struct TStepState {
+  std::array<TPoint, 16> PolyPoints{};
+  TRect ClipArea{};
+  bool ClipActive = false;
+  std::shared_ptr<TCorvex> Picture;  // shared with the steps that hold it
+  std::string PictureFile, PictureSha256;
+  friend bool operator==(const TStepState&, const TStepState&) = default;
+};
+
+// What undo or redo gives back: the rectangle of the work surface it
+// changed, and the tool state to go on from.
+struct TUndone {
+  TRect Area;
+  TStepState State;
+};
 
 class TSession {
  public:
@@ -50,11 +74,16 @@ class TSession {
   // Calls have been made that no step holds yet.
   bool InStep() const { return !FPending.empty(); }
 
+  // The tool state as it stands now; without it a step keeps pixels only.
+  std::function<TStepState()> CaptureState;
+
   // Takes back the last step, or redoes the last one taken back, and gives
-  // the rectangle of the work surface it changed; nothing while a step is
-  // open or when there is nothing to undo or redo.
-  std::optional<TRect> Undo();
-  std::optional<TRect> Redo();
+  // the rectangle of the work surface it changed with the tool state to
+  // go on from: the state now, with the parts the step changed as they
+  // were before it (undo) or after it (redo). Nothing while a step is open
+  // or when there is nothing to undo or redo.
+  std::optional<TUndone> Undo();
+  std::optional<TUndone> Redo();
 
   size_t UndoSteps() const { return FUndo.size(); }
   size_t RedoSteps() const { return FRedo.size(); }
@@ -80,11 +109,18 @@ class TSession {
         Pixels;  // the pixels of Area that this step replaced (or, on the redo stack, put back)
     std::vector<std::string> Lines;  // redo only: the lines to put back
     size_t LineCount = 0;
+    struct StateChange {
+      TStepState Before, After;
+    };
+    std::unique_ptr<StateChange> Change;  // the tool state at either end, when they differ
   };
   TRect Differences() const;
   // Swaps the pixels of the step's Area between the work surface (and the
   // drawing of the last step) and the step.
   void SwapPixels(Step& step);
+  TStepState State() const;
+  // Undo (back) or redo (forward) of a step taken off its stack.
+  TUndone Turn(Step& step, bool back);
   static size_t StepBytes(const Step& step);
   void Trim();
   void WriteToRecord(const std::string& text);
@@ -94,6 +130,7 @@ class TSession {
   TCorvex* FWork = nullptr;
   std::unique_ptr<script::TRecorder> FRecorder;
   std::vector<uint32_t> FDrawn;  // the work surface at the end of the last step (bottom-up store)
+  TStepState FDrawnState;  // the tool state then, or at the end of a later event without a step
   std::vector<script::TCall> FPending;
   std::deque<Step> FUndo;
   std::vector<Step> FRedo;

@@ -131,7 +131,8 @@ void TToolController::LoadPicture() {
     FPreviousPicture.reset();  // a cancelled dialog leaves no picture
     return;
   }
-  if (!Picture) Picture = std::make_unique<TCorvex>();
+  // Always a new picture: undo steps may hold the one before.
+  Picture = std::make_shared<TCorvex>();
   try {
     Picture->LoadFromFile(fileName);
     // The script names the file by its bytes as well.
@@ -145,7 +146,7 @@ void TToolController::LoadPicture() {
       PictureFile = std::move(FPreviousPictureFile);
       PictureSha256 = std::move(FPreviousPictureSha256);
     } else {
-      Picture = std::make_unique<TCorvex>();
+      Picture = std::make_shared<TCorvex>();
       PictureFile.clear();
       PictureSha256.clear();
     }

@@ -9,6 +9,10 @@
 
 using namespace checked;
 
+TToolController::TToolController(TToolWindow& Window) : FWindow(Window) {
+  Session.CaptureState = [this] { return StepState(); };
+}
+
 // --- Dispatcher -------------------------------------------------------------
 
 void TToolController::DispatchMouse() {
@@ -181,19 +185,45 @@ void TToolController::DotTool() {
 
 // --- Undo, redo and replay ---------------------------------------------------
 
-void TToolController::ShowUndone(const std::optional<TRect>& Area) {
-  if (!Area || Area->Width() <= 0) return;
-  AddChanged(*Area);
+TStepState TToolController::StepState() const {
+  return {PolyPoints, ClipArea, ClipActive, Picture, PictureFile, PictureSha256};
+}
+
+void TToolController::ShowUndone(const std::optional<TUndone>& Undone) {
+  if (!Undone) return;
+  const TStepState& s = Undone->State;
+  PolyPoints = s.PolyPoints;
+  ClipArea = s.ClipArea;
+  ClipActive = s.ClipActive;
+  Picture = s.Picture;
+  PictureFile = s.PictureFile;
+  PictureSha256 = s.PictureSha256;
+  // A hover marker belongs to the points and corners as they were: it
+  // goes, and the next move finds what lies under the pointer now. The
+  // whole display is restored, since a clip frame may come or go too.
+  PolyHover = false;
+  PolyHoverPrev = false;
+  HandleCode = 0;
+  AddChanged(FullRect);
   RefreshView();
+}
+
+bool TToolController::EndWaitingGesture() {
+  // Every tool but the arc is idle again once its button is released.
+  if (ToolState == BandIdle) return false;
+  EndGesture();
+  return true;
 }
 
 void TToolController::Undo() {
   if (AreaButtonHeld) return;  // a gesture in progress is not a step
+  if (EndWaitingGesture()) return;
   ShowUndone(Session.Undo());
 }
 
 void TToolController::Redo() {
   if (AreaButtonHeld) return;
+  if (EndWaitingGesture()) return;
   ShowUndone(Session.Redo());
 }
 

@@ -96,14 +96,14 @@ class TToolWindow {
 
 class TToolController {
  public:
-  explicit TToolController(TToolWindow& Window) : FWindow(Window) {}
+  explicit TToolController(TToolWindow& Window);
   TToolController(const TToolController&) = delete;
   TToolController& operator=(const TToolController&) = delete;
 
   // --- Surfaces: created in FormCreate, freed in FormDestroy ---
   std::unique_ptr<TCorvex> WorkSurface;     // the drawing
   std::unique_ptr<TCorvex> DisplaySurface;  // drawing plus overlays; shown by PaintBox1
-  std::unique_ptr<TCorvex> Picture;         // the loaded bitmap, or null
+  std::shared_ptr<TCorvex> Picture;         // the loaded bitmap, or null; undo steps share it
 
   // --- Rectangles ---
   TRect FullRect{};  // the whole drawing area
@@ -155,7 +155,10 @@ class TToolController {
   bool AreaButtonHeld = false;  // a press on the drawing area not yet released
   std::string PictureFile;      // the file Picture was loaded from ("" for none)
   std::string PictureSha256;    // and its checksum
-  // Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y: nothing while a gesture goes on.
+  // Ctrl+Z and Ctrl+Shift+Z / Ctrl+Y: nothing while a button is held on
+  // the drawing area. An unfinished gesture with no button held (an arc
+  // waiting for its second drag) is ended instead, and nothing else done.
+  // The tool state the step changed comes back with its pixels.
   void Undo();
   void Redo();
   // Draws a script on the work surface, each call a step, and shows it.
@@ -236,11 +239,16 @@ class TToolController {
   TRect DrawShapeBand();
   TRect DrawClipBand();
   void ApplyStretchMode();
-  void ShowUndone(const std::optional<TRect>& Area);
+  // The tool state a step keeps (Session.CaptureState), and going on from
+  // one that undo or redo gave back.
+  TStepState StepState() const;
+  void ShowUndone(const std::optional<TUndone>& Undone);
+  // Ends an arc that waits for its second gesture; true when there was one.
+  bool EndWaitingGesture();
   void MoveHandleEdges();
   TCanvas& DisplayCanvas() { return DisplaySurface->Canvas(); }
 
   TToolWindow& FWindow;
-  std::unique_ptr<TCorvex> FPreviousPicture;  // freed picture, kept until the next load settles
+  std::shared_ptr<TCorvex> FPreviousPicture;  // freed picture, kept until the next load settles
   std::string FPreviousPictureFile, FPreviousPictureSha256;
 };

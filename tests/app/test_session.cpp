@@ -234,6 +234,166 @@ TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNoth
   EXPECT_EQ(C().Session.UndoSteps(), 3u);
 }
 
+// --- The tool state a step keeps -----------------------------------------------------
+
+// The last line of the session's script, or "".
+std::string LastLine(const TSession& s) { return s.Lines().empty() ? "" : s.Lines().back(); }
+
+TEST_F(Session, UndoOfACornerDragBringsBackThePicturesRectangleAndItsHandles) {
+  WriteTestPicture(folder.File("sheet.bmp"), 601, 501);
+  AcceptNextDialogWith(folder.File("sheet.bmp"));
+  PressTool(ToolPicture);
+  const auto loaded = Snapshot(Work());
+  Move(600, 500);
+  Down(600, 500);
+  Move(300, 300);
+  Up(300, 300);
+  ASSERT_EQ(C().ClipArea, Rect(0, 0, 300, 300));
+  Undo(Form);
+  Settle();
+  EXPECT_EQ(CountDifferences(Work(), *loaded), 0);
+  EXPECT_EQ(C().ClipArea, C().FullRect);
+  EXPECT_FALSE(C().ClipActive);
+  Move(300, 300);
+  EXPECT_EQ(C().HandleCode, 0) << "no handle where the undone drag left the corner";
+  Move(600, 500);
+  EXPECT_EQ(C().HandleCode, 4);
+  // A new drag starts from the picture as the screen shows it.
+  Down(600, 500);
+  Move(500, 400);
+  Up(500, 400);
+  EXPECT_EQ(LastLine(C().Session).rfind("picture 0 0 500 400 ", 0), 0u) << LastLine(C().Session);
+  EXPECT_EQ(CountDifferences(*ReplayedHeadless(C().Session.ScriptText()), Work()), 0);
+  // Redo of the undone drag is gone with the new step; undo and redo of
+  // the new one move the rectangle with the pixels.
+  Undo(Form);
+  EXPECT_EQ(C().ClipArea, C().FullRect);
+  RedoY(Form);
+  EXPECT_EQ(C().ClipArea, Rect(0, 0, 500, 400));
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+}
+
+TEST_F(Session, UndoOfAPolygonPointDragBringsBackThePointAndItsMarker) {
+  PressTool(ToolClear);
+  PressTool(ToolPolygon);
+  const auto polygon = Snapshot(Work());
+  Move(250, 50);
+  Down(250, 50);
+  Move(250, 10);
+  Up(250, 10);
+  Move(590, 490);
+  ASSERT_EQ(C().PolyPoints[4], Point(250, 10));
+  Undo(Form);
+  RedoY(Form);
+  EXPECT_EQ(C().PolyPoints[4], Point(250, 10)) << "redo moves the point again";
+  Undo(Form);
+  Settle();
+  EXPECT_EQ(C().PolyPoints[4], Point(250, 50));
+  EXPECT_EQ(CountDifferences(Screen(), Work()), 0);
+  Move(250, 10);
+  EXPECT_FALSE(C().PolyHover) << "no point where the undone drag left it";
+  Move(250, 50);
+  EXPECT_TRUE(C().PolyHover);
+  EXPECT_EQ(C().PolyIndex, 4);
+  // "clear" and "polygon" draw the polygon as it stands after the undo.
+  PressTool(ToolClear);
+  PressTool(ToolPolygon);
+  EXPECT_EQ(CountDifferences(Work(), *polygon), 0);
+  // Undo and redo of steps that moved no point leave the points alone.
+  Undo(Form);
+  Undo(Form);
+  RedoY(Form);
+  RedoY(Form);
+  EXPECT_EQ(CountDifferences(Work(), *polygon), 0);
+  EXPECT_EQ(C().PolyPoints[4], Point(250, 50));
+  EXPECT_EQ(CountDifferences(*ReplayedHeadless(C().Session.ScriptText()), Work()), 0);
+}
+
+TEST_F(Session, UndoOfALoadBringsBackTheEarlierPictureAndOnlyWhatTheStepChanged) {
+  WriteTestPicture(folder.File("big.bmp"), 60, 40);
+  LoadPicture();  // pic.bmp, 40 x 30
+  const std::shared_ptr<TCorvex> first = C().Picture;
+  AcceptNextDialogWith(folder.File("big.bmp"));
+  PressTool(ToolDot);
+  PressTool(ToolPicture);
+  ASSERT_EQ(C().Picture->Width(), 60);
+  // A clip rectangle set after the load is no part of it: undo keeps it.
+  PressTool(ToolClipRect);
+  Drag(100, 100, 400, 300);
+  PressTool(ToolDot);
+  Down(200, 200);
+  Up(200, 200);
+  Undo(Form);
+  EXPECT_TRUE(C().ClipActive);
+  EXPECT_EQ(C().ClipArea, Rect(100, 100, 400, 300));
+  EXPECT_EQ(C().Picture->Width(), 60);
+  Undo(Form);  // the second load
+  EXPECT_EQ(C().Picture, first);
+  EXPECT_EQ(C().ClipActive, true) << "the load did not change the clip";
+  // The "picture" button frees the picture (no step); undo of the first
+  // load goes back to no picture, redo brings both loads back.
+  CancelNextDialog();
+  PressTool(ToolPicture);
+  EXPECT_EQ(C().Picture, nullptr);
+  Undo(Form);
+  EXPECT_EQ(C().Session.UndoSteps(), 1u);
+  EXPECT_EQ(C().Picture, nullptr);
+  RedoY(Form);
+  EXPECT_EQ(C().Picture, first);
+  RedoY(Form);
+  EXPECT_EQ(C().Picture->Width(), 60);
+  EXPECT_EQ(CountDifferences(*ReplayedHeadless(C().Session.ScriptText()), Work()), 0);
+}
+
+TEST_F(Session, UndoOfClearBringsBackTheClipItRemoved) {
+  PressTool(ToolClipRect);
+  Drag(50, 60, 300, 200);
+  PressTool(ToolClear);
+  ASSERT_FALSE(C().ClipActive);
+  Undo(Form);
+  Settle();
+  EXPECT_TRUE(C().ClipActive);
+  EXPECT_EQ(C().ClipArea, Rect(50, 60, 300, 200));
+  EXPECT_EQ(Pixel(Screen(), 50, 100), kFuchsia) << "the frame is shown again";
+  RedoY(Form);
+  Settle();
+  EXPECT_FALSE(C().ClipActive);
+  EXPECT_EQ(CountDifferences(Screen(), Work()), 0) << "and goes again";
+}
+
+// --- Undo while an arc waits -------------------------------------------------------------
+
+TEST_F(Session, CtrlZWhileAnArcWaitsEndsTheArcAndTheNextCtrlZUndoes) {
+  const auto withLine = Snapshot(Work());
+  PressTool(ToolArc);
+  Drag(100, 100, 400, 300);
+  Move(400, 150);
+  Move(400, 200);  // the guide shows
+  ASSERT_GT(CountDifferences(Screen(), Work()), 0);
+  Undo(Form);
+  Settle();
+  EXPECT_EQ(CountDifferences(Work(), *withLine), 0) << "the line stays";
+  EXPECT_EQ(C().Session.UndoSteps(), 1u);
+  EXPECT_EQ(CountDifferences(Screen(), Work()), 0) << "the guide is gone";
+  EXPECT_EQ(C().ToolState, ArcIdle);
+  // The arc does not go on: a press and drag now starts a new box.
+  Move(200, 200);
+  Down(200, 200);
+  Up(200, 200);
+  EXPECT_EQ(CountDifferences(Work(), *withLine), 0);
+  EXPECT_EQ(C().Session.UndoSteps(), 1u);
+  Undo(Form);  // the arc's press left it waiting for its box: ended again
+  Undo(Form);
+  EXPECT_EQ(C().Session.UndoSteps(), 0u);
+  EXPECT_GT(CountDifferences(Work(), *withLine), 0) << "the line is undone";
+  // Redo likewise ends a waiting arc first.
+  Drag(100, 100, 400, 300);
+  RedoY(Form);
+  EXPECT_EQ(C().Session.UndoSteps(), 0u);
+  RedoY(Form);
+  EXPECT_EQ(CountDifferences(Work(), *withLine), 0);
+}
+
 // --- A seeded session of real events ----------------------------------------------
 
 class SeededSession : public Session {
