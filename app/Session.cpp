@@ -2,13 +2,9 @@
 // of the drawing, kept in step and recorded to a file as it goes.
 #include "app/Session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "toolkit/graphics/Exceptions.h"
 #include "toolkit/graphics/FileReplace.h"
@@ -43,9 +39,7 @@ TStepState Carried(TStepState now, const TStepState& from, const TStepState& to)
 }
 }  // namespace
 
-TSession::~TSession() {
-  if (FRecordFd >= 0) ::close(FRecordFd);
-}
+TSession::~TSession() = default;
 
 void TSession::Attach(TCorvex& work) {
   FWork = &work;
@@ -70,7 +64,7 @@ void TSession::Restart() {
   FBytes = 0;
   FLines.clear();
   FScriptBytes = script::VersionLine.size() + 1;
-  TruncateRecord();
+  SyncRecord();
 }
 
 void TSession::NoteCall(const script::TCall& call) {
@@ -155,7 +149,7 @@ void TSession::EndEvent(bool gestureGoesOn) {
   FBytes += StepBytes(step);
   FUndo.push_back(std::move(step));
   Trim();
-  WriteToRecord(text);
+  SyncRecord();
 }
 
 TStepState TSession::State() const { return CaptureState ? CaptureState() : TStepState{}; }
@@ -197,7 +191,7 @@ std::optional<TUndone> TSession::Undo() {
   for (const std::string& line : step.Lines) FScriptBytes -= line.size() + 1;
   FLines.resize(FLines.size() - step.LineCount);
   FRedo.push_back(std::move(step));
-  TruncateRecord();
+  SyncRecord();
   return undone;
 }
 
@@ -214,7 +208,7 @@ std::optional<TUndone> TSession::Redo() {
   step.Lines.clear();
   FScriptBytes += text.size();
   FUndo.push_back(std::move(step));
-  WriteToRecord(text);
+  SyncRecord();
   return redone;
 }
 
@@ -236,36 +230,46 @@ void TSession::SaveScript(const std::string& fileName) const {
 
 void TSession::StartRecording(const std::string& fileName) {
   // Replaced as a save replaces a file (a link's target, its mode; never a
-  // folder or a device), then kept open for appending.
-  SaveScript(fileName);
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    throw EFileError("Cannot record the script to \"" + fileName +
-                     "\": " + (fd >= 0 ? "not a regular file" : std::strerror(err)));
-  }
-  if (FRecordFd >= 0) ::close(FRecordFd);
-  FRecordFd = fd;
-  FRecordName = fileName;
+  // folder or a device), then kept open, and locked, for the steps.
+  auto record = std::make_unique<TRecordFile>(fileName, ScriptText());
+  FRecord = std::move(record);
+  FRecordLines = FLines.size();
+  FRecordBehind = false;
 }
 
-void TSession::WriteToRecord(const std::string& text) {
-  if (FRecordFd < 0) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(FRecordFd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0)
-      throw EFileError("Cannot write the script to \"" + FRecordName +
-                       "\": " + std::strerror(errno));
-    done += size_t(n);
+std::optional<std::string> TSession::TakeRecordReport() { return std::exchange(FRecordReport, {}); }
+
+void TSession::SyncRecord() {
+  if (!FRecord) return;
+  // Undo took lines that the file holds: it goes back to the script.
+  if (FRecordLines > FLines.size()) {
+    if (const int err = FRecord->Truncate(FScriptBytes)) return StopRecording(FileErrorReason(err));
+    FRecordLines = FLines.size();
   }
+  if (FRecordLines == FLines.size()) return;
+  // The lines the file misses, those of this step and any a failed write
+  // left out, in order.
+  std::string text;
+  for (size_t i = FRecordLines; i < FLines.size(); ++i) (text += FLines[i]) += "\n";
+  const int err = FRecord->Append(text);
+  if (FRecord->Broken()) return StopRecording(FileErrorReason(err));
+  if (err == 0) {
+    FRecordLines = FLines.size();
+    FRecordBehind = false;
+    return;
+  }
+  if (FRecordBehind) return;  // reported already
+  FRecordBehind = true;
+  FRecordReport = "Cannot write the script to \"" + FRecord->Name() +
+                  "\": " + FileErrorReason(err) +
+                  "; the file keeps the steps before, and the lines it misses are written "
+                  "with the next step that fits";
 }
 
-void TSession::TruncateRecord() {
-  if (FRecordFd < 0) return;
-  if (::ftruncate(FRecordFd, off_t(FScriptBytes)) != 0)
-    throw EFileError("Cannot write the script to \"" + FRecordName + "\": " + std::strerror(errno));
+void TSession::StopRecording(const std::string& why) {
+  FRecordReport = "Cannot write the script to \"" + FRecord->Name() + "\": " + why +
+                  "; recording stops (Ctrl+S saves the script)";
+  FRecord.reset();
+  FRecordLines = 0;
+  FRecordBehind = false;
 }

@@ -4,7 +4,7 @@
 // they differ, for undo, and the script lines of the calls it made. The
 // script always describes the drawing as it stands: undo takes its step's
 // lines out, redo puts them back. A session can write its script to a file
-// as it goes (flushed after every step) and save it at any time.
+// as it goes (written after every step) and save it at any time.
 //
 // The tools draw on the work surface through Recorder(), which records
 // every call with its settings; the window ends a step with EndEvent once
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/RecordFile.h"
 #include "script/Script.h"
 #include "surface/Corvex.h"
 
@@ -96,9 +97,19 @@ class TSession {
 
   // From now on the script goes to `fileName` as it grows and shrinks: the
   // file is replaced by the script so far, then every step's lines are
-  // written to it as the step ends, and undo shortens it again. Raises
+  // written to it as the step ends, and undo shortens it again. The file
+  // is locked against a second window as long as it is recorded. Raises
   // EFileError naming the file.
   void StartRecording(const std::string& fileName);
+  bool Recording() const { return FRecord != nullptr; }
+  // The record file always holds the version line and whole lines of the
+  // script, the first RecordedLines() of them. A write that fails leaves
+  // it so, and the lines it missed follow with the next write that goes
+  // through; the failure is reported once, by the message this gives back
+  // (then nothing until it is reported again). A file that can no longer
+  // be kept whole stops the recording, with a message too.
+  std::optional<std::string> TakeRecordReport();
+  size_t RecordedLines() const { return FRecordLines; }
   // Saves the script so far, replacing the file only once it is written.
   void SaveScript(const std::string& fileName) const;
 
@@ -123,8 +134,9 @@ class TSession {
   TUndone Turn(Step& step, bool back);
   static size_t StepBytes(const Step& step);
   void Trim();
-  void WriteToRecord(const std::string& text);
-  void TruncateRecord();
+  // Brings the record file up to the script after a change of it.
+  void SyncRecord();
+  void StopRecording(const std::string& why);
 
   size_t FLimit;
   TCorvex* FWork = nullptr;
@@ -137,6 +149,8 @@ class TSession {
   size_t FBytes = 0;
   std::vector<std::string> FLines;
   size_t FScriptBytes = 0;  // of ScriptText()
-  int FRecordFd = -1;
-  std::string FRecordName;
+  std::unique_ptr<TRecordFile> FRecord;
+  size_t FRecordLines = 0;     // the script lines the record file holds
+  bool FRecordBehind = false;  // a write failed, and no write has gone through since
+  std::optional<std::string> FRecordReport;
 };

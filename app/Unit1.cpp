@@ -395,6 +395,7 @@ void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton)
   }
   // "clear", the polygon and a picture copy end a step here.
   c.Session.EndEvent(c.AreaButtonHeld);
+  c.ReportRecording();
 }
 
 void TForm1::ToolButtonAction(uint8_t BtnNr) {

@@ -27,6 +27,7 @@ void TToolController::DispatchMouse() {
     throw;
   }
   Session.EndEvent(AreaButtonHeld);
+  ReportRecording();
 }
 
 void TToolController::EndGesture() {
@@ -219,12 +220,18 @@ void TToolController::Undo() {
   if (AreaButtonHeld) return;  // a gesture in progress is not a step
   if (EndWaitingGesture()) return;
   ShowUndone(Session.Undo());
+  ReportRecording();
 }
 
 void TToolController::Redo() {
   if (AreaButtonHeld) return;
   if (EndWaitingGesture()) return;
   ShowUndone(Session.Redo());
+  ReportRecording();
+}
+
+void TToolController::ReportRecording() {
+  if (std::optional<std::string> report = Session.TakeRecordReport()) throw EFileError(*report);
 }
 
 void TToolController::ReplayScript(const script::TScript& Script,

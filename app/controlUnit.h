@@ -161,6 +161,10 @@ class TToolController {
   // The tool state the step changed comes back with its pixels.
   void Undo();
   void Redo();
+  // Raises EFileError with what the session has to say about its record
+  // file (a write that failed, a recording that stopped), once; called at
+  // the end of each input event, when the screen is up to date.
+  void ReportRecording();
   // Draws a script on the work surface, each call a step, and shows it.
   void ReplayScript(const script::TScript& Script, const script::TReplayOptions& Options);
 
