@@ -112,10 +112,6 @@ class TCorvex : public TBitmap {
   void PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src);
 
  private:
-  // The outline engine of Ellipse and Arc: box, start and end directions,
-  // and the arrow bits (only $40 and $80 of Flags are read).
-  void DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int Flags);
-
   uint8_t FPenWidth = 0;
   uint32_t FPenColor = 0;
   uint8_t FPenLevel = 0;

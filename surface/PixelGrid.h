@@ -62,6 +62,21 @@ struct PixelGrid {
     return a <= b;
   }
 
+  // The part inside the clip of a W x H block whose top left pixel lies at
+  // (left, top), in the block's own indexes: columns Left .. Right - 1 and
+  // rows Top .. Bottom - 1 of it (empty when nothing is inside).
+  TRect Window(int32_t left, int32_t top, int32_t W, int32_t H) const {
+    auto cut = [](int32_t from, int32_t size, int32_t lo, int32_t hi, int32_t& a, int32_t& b) {
+      a = lo - from > 0 ? lo - from : 0;
+      b = hi - from < size ? hi - from : size;
+      if (b < a) b = a;
+    };
+    TRect r;
+    cut(left, W, clip.Left, clip.Right, r.Left, r.Right);
+    cut(top, H, clip.Top, clip.Bottom, r.Top, r.Bottom);
+    return r;
+  }
+
   // The clipped primitives, under the level rule. Span: columns x1 .. x2
   // (x1 <= x2) of row y, written by Kernel(p, count, Word). Column: rows
   // y1 .. y2 (y1 <= y2) of column x. Put: one pixel. No address is formed

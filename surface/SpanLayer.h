@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "surface/Branches.h"
 #include "surface/Corvex.h"
 #include "surface/PixelGrid.h"
 
@@ -28,11 +29,17 @@
 // replaces (surface/spans.cpp).
 void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
 void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+using SpanKernel = void (*)(uint32_t* p, int32_t Count, uint32_t Word);
+
+// TCorvex::HSpan with a given kernel: the 16-bit checks, the clip, the
+// level rule.
+void SpanOf(TCorvex& Surface, int x1, int y, int x2, uint32_t Color, SpanKernel Kernel);
 
 // --- Which path runs ---
 //
 // The fast paths are used by default; the seeded differential tests switch
-// to the reference and compare. One switch per thread.
+// to the reference and compare. One switch per thread, read by WithPath
+// (surface/Paths.h) once per public operation.
 enum class CorvexPath : uint8_t { Fast, Reference };
 CorvexPath ActivePath();
 void SelectPath(CorvexPath Path);
@@ -54,7 +61,9 @@ class PathScope {
 class DirectWriter {
  public:
   DirectWriter(TCorvex& Surface, uint32_t Word) : FSurface(Surface), FWord(Word) {}
-  void HSpan(int x1, int y, int x2) { FSurface.HSpan(x1, y, x2, FWord); }
+  void HSpan(int x1, int y, int x2) {
+    SpanOf(FSurface, x1, y, x2, FWord, ReferenceSpanUnderLevelRule);
+  }
   void VSpan(int x, int y1, int y2) { FSurface.VSpan(x, y1, y2, FWord); }
   void Stamp(int x, int y) { FSurface.StampPen(x, y); }
   void Flush() {}
@@ -75,13 +84,14 @@ class DirectWriter {
 // memory order. A run or stamp that would raise goes through the public
 // primitive after the collected pixels are written; the destructor writes
 // what was collected when any other error ends the call. The row table is
-// one per thread, so only one union writer is open at a time.
+// one per thread, so only one union writer is open at a time (test builds
+// abort when a second one opens).
 class UnionWriter {
  public:
   // Word is the colour of the spans; stamps always write PenColor, and a
   // writer that stamps is opened with it.
   UnionWriter(TCorvex& Surface, uint32_t Word);
-  ~UnionWriter() { Flush(); }
+  ~UnionWriter();
   UnionWriter(const UnionWriter&) = delete;
   UnionWriter& operator=(const UnionWriter&) = delete;
 
@@ -90,6 +100,7 @@ class UnionWriter {
     if (!FGrid.RowInside(y)) return;
     if (x1 > x2) std::swap(x1, x2);
     if (FGrid.ClipColumns(x1, x2)) Add(y, x1, x2);
+    CORVEX_BRANCH(UnionRun);
   }
   // A column: one pixel on each of its rows.
   void VSpan(int x, int y1, int y2) {
@@ -97,6 +108,7 @@ class UnionWriter {
     if (!FGrid.ColumnInside(x)) return;
     if (y1 > y2) std::swap(y1, y2);
     if (!FGrid.ClipRows(y1, y2)) return;
+    CORVEX_BRANCH(UnionColumn);
     for (int32_t y = y1; y <= y2; ++y) Add(y, x, x);
   }
   // Stamps write PenColor with the pen of the surface.
@@ -130,6 +142,7 @@ class UnionWriter {
   // checks its point as StampPen does (the clip lies inside 16 bits). A
   // level-0 word is taken by every pixel, so it is stored without a read.
   void StampPixel(int x, int y) {
+    CORVEX_BRANCH(UnionStampPixel);
     if (FGrid.Inside(x, y)) {
       if (FLevel == 0)
         *FGrid.At(x, y) = FWord;
@@ -149,6 +162,7 @@ class UnionWriter {
 
   TCorvex& FSurface;
   PixelGrid FGrid;
+  SpanKernel FSpan;  // the level-rule kernel of this run's processor level
   uint32_t FWord, FLevel;
   int32_t FWidth, FRadius;
   int32_t FFirst, FLast;  // rows held: FFirst > FLast when none
@@ -157,15 +171,3 @@ class UnionWriter {
   int32_t FLastX = 0, FLastY = 0, FDirY = 0;
   alignas(16) int16_t FMaskLo[40], FMaskHi[40];  // each pen row's extent; beyond the width: empty
 };
-
-// Runs Draw(writer) with the writer of the active path, in colour Word.
-template <class Draw>
-void WithWriter(TCorvex& Surface, uint32_t Word, Draw&& draw) {
-  if (UseReference()) {
-    DirectWriter w(Surface, Word);
-    draw(w);
-  } else {
-    UnionWriter w(Surface, Word);
-    draw(w);
-  }
-}

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "surface/Corvex.h"
-#include "surface/SpanLayer.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -113,13 +113,16 @@ void TCorvex::SetClipRect(const TRect& Rect) {
   FClipRect = r;
 }
 
-void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
+void SpanOf(TCorvex& Surface, int x1, int y, int x2, uint32_t Color, SpanKernel Kernel) {
   int16_t a = ToInt16(x1), b = ToInt16(x2);
   const int16_t row = ToInt16(y);
   if (a > b) std::swap(a, b);
   const uint32_t word = Color & kColourBits;  // the top byte stays zero
-  PixelGrid::Of(*this).Span(a, row, b, word,
-                            UseReference() ? ReferenceSpanUnderLevelRule : SpanUnderLevelRule);
+  PixelGrid::Of(Surface).Span(a, row, b, word, Kernel);
+}
+
+void TCorvex::HSpan(int x1, int y, int x2, uint32_t Color) {
+  WithPath([&](auto path) { SpanOf(*this, x1, y, x2, Color, path.Span()); });
 }
 
 void TCorvex::VSpan(int x, int y1, int y2, uint32_t Color) {

@@ -23,20 +23,12 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/fast/ellipses.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
 
 namespace {
-
-// The reference roots: trunc(sqrt(m) * ratio + bias) in extended precision.
-// Their fast pair is FastRoots (fast/ellipses.h).
-struct ReferenceRoots {
-  static int32_t Of(int32_t m, float ratio, long double bias) {
-    return Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
-  }
-};
 
 enum class Region : uint8_t { Top = 0, Left = 1, Bottom = 2, Right = 3 };
 
@@ -227,39 +219,15 @@ void WalkOutline(Writer& w, const EllipseWalk& e, Place start, Place end, bool s
   }
 }
 
-// Runs Draw(writer, roots) with the writer and roots of the active path.
-template <class Draw>
-void WithEllipsePath(TCorvex& Surface, uint32_t Word, Draw&& draw) {
-  WithWriter(Surface, Word, [&](auto& w) {
-    if (UseReference())
-      draw(w, ReferenceRoots{});
-    else
-      draw(w, FastRoots{});
-  });
-}
-
 }  // namespace
 
-void TCorvex::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const int16_t ax = ToInt16(x1), ay = ToInt16(y1), bx = ToInt16(x2), by = ToInt16(y2);
-  if (BrushEnabled) {
-    const EllipseWalk e(ax, ay, bx, by);
-    // A filled ellipse that cannot be drawn leaves even ChangedRect alone.
-    if (!e.Drawable()) return;
-    WithEllipsePath(*this, FBrushColor, [&](auto& w, auto roots) { FillEllipseRows(w, e, roots); });
-  }
-  // The outline starts and ends toward the first corner.
-  DrawEllipseArc(ax, ay, bx, by, ax, ay, ax, ay, 0);
-}
+namespace {
 
-void TCorvex::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
-                  int32_t x4, int32_t y4) {
-  DrawEllipseArc(ToInt16(x1), ToInt16(y1), ToInt16(x2), ToInt16(y2), ToInt16(x3), ToInt16(y3),
-                 ToInt16(x4), ToInt16(y4), ArrowFlags);
-}
-
-void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
-                             int Flags) {
+// The outline engine of Ellipse and Arc: box, start and end directions,
+// and the arrow bits (only $40 and $80 of Flags are read).
+template <class Path>
+void EllipseArcOn(Path path, TCorvex& Surface, int x1, int y1, int x2, int y2, int x3, int y3,
+                  int x4, int y4, int Flags) {
   const int16_t bx1 = ToInt16(x1), by1 = ToInt16(y1), bx2 = ToInt16(x2), by2 = ToInt16(y2);
   const int16_t sx3 = ToInt16(x3), sy3 = ToInt16(y3), ex4 = ToInt16(x4), ey4 = ToInt16(y4);
   const uint8_t flags = ToUInt8(Flags);
@@ -267,17 +235,17 @@ void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int
 
   // The head allowance is made for every requested head, also one that the
   // fit test drops below.
-  int32_t margin = (FPenWidth >> 1) + 2;
+  int32_t margin = (Surface.PenWidth() >> 1) + 2;
   float L = 0, W = 0;
   if (wantBegin || wantEnd) {
-    GetArrowSize(L, W);
+    Surface.GetArrowSize(L, W);
     margin += Trunc<int32_t>((long double)W + 1.0L);
   }
-  SetChangedRect(bx1, by1, bx2, by2, ToUInt8(margin));
+  Surface.SetChangedRect(bx1, by1, bx2, by2, ToUInt8(margin));
 
   EllipseWalk e(bx1, by1, bx2, by2);
   if (!e.Drawable()) return;
-  const float r = DashStepRatio(FPenWidth);
+  const float r = DashStepRatio(Surface.PenWidth());
   e.Prepare();
 
   // Start and end as directions from the centre. The centre itself means the
@@ -316,13 +284,39 @@ void TCorvex::DrawEllipseArc(int x1, int y1, int x2, int y2, int x3, int y3, int
     singleStep = len - moved <= 0;
   }
 
-  const uint16_t mask = FStyleMask;
-  WithEllipsePath(*this, FPenColor, [&](auto& w, auto roots) {
+  const uint16_t mask = Surface.StyleMask();
+  WithWriter(path, Surface, Surface.PenColor(), [&](auto& w) {
     WalkOutline(
         w, e, start, end, singleStep,
-        [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); }, roots);
+        [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); },
+        typename Path::Roots{});
   });
 
-  if (drawBegin) FillPolygon(beginHead);
-  if (drawEnd) FillPolygon(endHead);
+  if (drawBegin) FillPolygonOn(path, Surface, beginHead);
+  if (drawEnd) FillPolygonOn(path, Surface, endHead);
+}
+
+}  // namespace
+
+void TCorvex::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int16_t ax = ToInt16(x1), ay = ToInt16(y1), bx = ToInt16(x2), by = ToInt16(y2);
+  const EllipseWalk e(ax, ay, bx, by);
+  // A filled ellipse that cannot be drawn leaves even ChangedRect alone.
+  if (BrushEnabled && !e.Drawable()) return;
+  WithPath([&](auto path) {
+    using Roots = typename decltype(path)::Roots;
+    if (BrushEnabled)
+      WithWriter(path, *this, FBrushColor, [&](auto& w) { FillEllipseRows(w, e, Roots{}); });
+    // The outline starts and ends toward the first corner.
+    EllipseArcOn(path, *this, ax, ay, bx, by, ax, ay, ax, ay, 0);
+  });
+}
+
+void TCorvex::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                  int32_t x4, int32_t y4) {
+  const int16_t bx1 = ToInt16(x1), by1 = ToInt16(y1), bx2 = ToInt16(x2), by2 = ToInt16(y2);
+  const int16_t sx3 = ToInt16(x3), sy3 = ToInt16(y3), ex4 = ToInt16(x4), ey4 = ToInt16(y4);
+  WithPath([&](auto path) {
+    EllipseArcOn(path, *this, bx1, by1, bx2, by2, sx3, sy3, ex4, ey4, ArrowFlags);
+  });
 }

@@ -5,6 +5,7 @@
 #include "surface/fast/floodfill.h"
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 namespace {
@@ -105,5 +106,5 @@ void ReferenceFloodFill(TCorvex& Surface, int seedX, int seedY) {
 void TCorvex::FloodFill(int X, int Y) {
   const int16_t seedX = checked::ToInt16(X), seedY = checked::ToInt16(Y);
   if (!PixelGrid::Of(*this).Inside(seedX, seedY)) return;
-  (UseReference() ? ReferenceFloodFill : FastFloodFill)(*this, seedX, seedY);
+  WithPath([&](auto path) { path.FloodFill(*this, seedX, seedY); });
 }

@@ -5,8 +5,7 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/SpanLayer.h"
-#include "surface/fast/lines.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -59,16 +58,17 @@ void TCorvex::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const LineSteps steps = DrivingAxis(float(Sub(x2, x1)), float(Sub(y2, y1)));
   const float r = DashStepRatio(FPenWidth);
   const uint16_t mask = FStyleMask;
-  // A solid one-pixel body has a loop of its own (surface/fast/lines.cpp).
-  const bool drawn = FPenWidth == 1 && mask == 0xFFFF && !UseReference() &&
-                     FastPixelLine(*this, x1, y1, float(x1), float(y1), steps);
-  if (!drawn) {
-    WithWriter(*this, FPenColor, [&](auto& w) {
-      StampSteps(w, x1, y1, float(x1), float(y1), steps, PixelRound32,
-                 [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); });
-    });
-  }
-
-  if (heads.Begin) FillPolygon(beginHead);
-  if (heads.End) FillPolygon(endHead);
+  WithPath([&](auto path) {
+    // A solid one-pixel body has a loop of its own (surface/fast/lines.cpp).
+    const bool drawn = FPenWidth == 1 && mask == 0xFFFF &&
+                       path.PixelLine(*this, x1, y1, float(x1), float(y1), steps);
+    if (!drawn) {
+      WithWriter(path, *this, FPenColor, [&](auto& w) {
+        StampSteps(w, x1, y1, float(x1), float(y1), steps, PixelRound32,
+                   [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); });
+      });
+    }
+    if (heads.Begin) FillPolygonOn(path, *this, beginHead);
+    if (heads.End) FillPolygonOn(path, *this, endHead);
+  });
 }

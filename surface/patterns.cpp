@@ -55,20 +55,37 @@ static_assert(DenseDiagonalsMatchTheirSeeds());
 // 1-3 and 8-10 cross the cell edge in their last rows (0x800001, 0x801801),
 // so the cells tile without a break. Styles 7, 14 and 15 have a motif of
 // their own in this size.
+// Row q of the hatches of styles 1-6 in one period of the 24-pixel cell:
+// the whole cell, or 12 pixels for their dense twins 8-13, whose bits
+// repeat across the cell. The diagonals cross the period's edge in its
+// last row.
+constexpr uint32_t Hatch(int motif, int q, int period) {
+  const uint32_t down = 3u << q, up = (0xC00000u >> (24 - period)) >> q;
+  const uint32_t edge = 1u | (1u << (period - 1)), full = (1u << period) - 1;
+  const uint32_t right = 3u << (period - 2);  // the vertical line
+  const bool last = q == period - 1;
+  uint32_t bits = 0;
+  switch (motif) {
+    case 1: bits = last ? edge : down; break;
+    case 2: bits = last ? edge : up; break;
+    case 3: bits = last ? edge : down | up; break;
+    case 4: bits = q <= 1 ? full : 0; break;
+    case 5: bits = right; break;
+    case 6: bits = q <= 1 ? full : right; break;
+  }
+  return period == 12 ? bits | bits << 12 : bits;
+}
+
 constexpr uint32_t Row24(int style, int r) {
   const int r12 = r % 12;
+  if (style >= 1 && style <= 6) return Hatch(style, r, 24);
+  if (style >= 8 && style <= 13) return Hatch(style - 7, r12, 12);
   switch (style) {
     case 0:
       if (r <= 5) return (3u << r) | (0xC00000u >> r);
       if (r == 6 || r == 7 || r == 16 || r == 17) return 0x07FFE0;
       if (r <= 15 || r == 18) return 0x060060;
       return Row24(0, 23 - r);  // rows 19-23 mirror rows 4-0
-    case 1: return r == 23 ? 0x800001 : 3u << r;
-    case 2: return r == 23 ? 0x800001 : 0xC00000u >> r;
-    case 3: return r == 23 ? 0x800001 : (3u << r) | (0xC00000u >> r);
-    case 4: return r <= 1 ? 0xFFFFFF : 0;
-    case 5: return 0xC00000;
-    case 6: return r <= 1 ? 0xFFFFFF : 0xC00000;
     case 7: {
       // Three-by-three diagonal crosses every 6 pixels, each band of crosses
       // shifted by 3 columns from the one above.
@@ -76,12 +93,6 @@ constexpr uint32_t Row24(int style, int r) {
       if ((r / 3) % 2 == 0) return middle ? 0x410410 : 0xA28A28;
       return middle ? 0x082082 : 0x145145;
     }
-    case 8: return r12 == 11 ? 0x801801 : 0x003003u << r12;
-    case 9: return r12 == 11 ? 0x801801 : 0xC00C00u >> r12;
-    case 10: return r12 == 11 ? 0x801801 : (0x003003u << r12) | (0xC00C00u >> r12);
-    case 11: return r12 <= 1 ? 0xFFFFFF : 0;
-    case 12: return 0xC00C00;
-    case 13: return r12 <= 1 ? 0xFFFFFF : 0xC00C00;
     case 14: {
       // Nine-pixel diamond outlines linked by lines every 12 pixels.
       constexpr uint32_t rows[12] = {0x080080, 0x1C01C0, 0x360360, 0x630630, 0xC1FC1F, 0x630630,

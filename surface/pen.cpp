@@ -3,8 +3,7 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/SpanLayer.h"
-#include "surface/fast/lines.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -62,17 +61,24 @@ void TCorvex::Dot(int32_t x, int32_t y) {
 }
 
 // Every stamp point, the first one too, is rounded by trunc(v + 0.5).
-void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
+template <class Path>
+void PenLineOn(Path path, TCorvex& Surface, int x1, int y1, int x2, int y2) {
   const int16_t ax = ToInt16(x1), ay = ToInt16(y1), bx = ToInt16(x2), by = ToInt16(y2);
   const float dx = float(bx - ax), dy = float(by - ay);
-  if (dx == 0.0f && dy == 0.0f) return StampPen(ax, ay);
+  if (dx == 0.0f && dy == 0.0f) return Surface.StampPen(ax, ay);
   const LineSteps steps = DrivingAxis(dx, dy);
   const float fx = ax, fy = ay;
-  if (FPenWidth == 1 && !UseReference() &&
-      FastPixelLine(*this, PixelRound16(fx), PixelRound16(fy), fx, fy, steps))
+  if (Surface.PenWidth() == 1 &&
+      path.PixelLine(Surface, PixelRound16(fx), PixelRound16(fy), fx, fy, steps))
     return;
-  WithWriter(*this, FPenColor, [&](auto& w) {
+  WithWriter(path, Surface, Surface.PenColor(), [&](auto& w) {
     StampSteps(w, PixelRound16(fx), PixelRound16(fy), fx, fy, steps, PixelRound16,
                [](uint32_t) { return true; });
   });
+}
+template void PenLineOn(ReferencePath, TCorvex&, int, int, int, int);
+template void PenLineOn(FastPath, TCorvex&, int, int, int, int);
+
+void TCorvex::PenLine(int x1, int y1, int x2, int y2) {
+  WithPath([&](auto path) { PenLineOn(path, *this, x1, y1, x2, y2); });
 }

@@ -14,7 +14,7 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/fast/picture.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -93,10 +93,10 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
   Check16(Dest.Left, W - 1);
   Check16(Dest.Top, H - 1);
 
-  // A copy within one surface keeps the reference's order.
   const PictureCopy copy{Dest, Src, int32_t(W), int32_t(H), s, area, step};
-  if (!UseReference() && &Source != this && FastPictureCopyRuns())
-    return FastPutPicture(*this, Source, copy);
+  bool copied = false;
+  WithPath([&](auto path) { copied = path.PutPicture(*this, Source, copy); });
+  if (copied) return;
 
   // Each destination pixel: the area-weighted mean of the source pixels
   // under its footprint, truncated per byte.

@@ -9,8 +9,7 @@
 
 #include "surface/Corvex.h"
 #include "surface/CorvexInternal.h"
-#include "surface/PolygonEdges.h"
-#include "surface/fast/polygons.h"
+#include "surface/Paths.h"
 
 using namespace checked;
 
@@ -177,26 +176,15 @@ void ClipEars(Writer& w, EdgeTable& E, const Crossings& crossings) {
   }
 }
 
-// Runs Fill(crossings) with the crossing test of the active path.
-template <class Fill>
-void WithCrossings(std::span<const TPoint> Points, Fill&& fill) {
-  if (UseReference()) return fill(ReferenceCrossings{});
-  auto small = [](const TPoint& p) {
-    return std::abs(int64_t(p.X)) < SmallCrossings::kLimit &&
-           std::abs(int64_t(p.Y)) < SmallCrossings::kLimit;
-  };
-  if (std::all_of(Points.begin(), Points.end(), small)) return fill(SmallCrossings{});
-  fill(CheckedCrossings{});
-}
-
 }  // namespace
 
-void TCorvex::FillPolygon(std::span<const TPoint> Points) {
+template <class Path>
+void FillPolygonOn(Path path, TCorvex& Surface, std::span<const TPoint> Points) {
   // 3..40 points; any other count draws nothing, however long the list.
   const size_t count = Points.size();
   if (count < 3 || count > kMaxEdges) return;
 
-  if (BrushEnabled) {
+  if (Surface.BrushEnabled) {
     EdgeTable E;
     E.n = int(count);
     for (int k = 1; k <= E.n; ++k) {
@@ -204,8 +192,8 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
       const TPoint& b = Points[size_t(k % E.n)];
       E(k) = Edge{a.X, a.Y, Sub(b.X, a.X), Sub(b.Y, a.Y)};
     }
-    WithWriter(*this, FBrushColor, [&](auto& w) {
-      WithCrossings(Points, [&](const auto& crossings) {
+    WithWriter(path, Surface, Surface.BrushColor(), [&](auto& w) {
+      path.WithCrossings(Points, [&](const auto& crossings) {
         if (Fillable(E, crossings)) ClipEars(w, E, crossings);
       });
     });
@@ -214,8 +202,14 @@ void TCorvex::FillPolygon(std::span<const TPoint> Points) {
   // The outline: the points as passed, solid, whatever the pen style.
   const size_t high = count - 1;
   for (size_t i = 0; i < high; ++i)
-    PenLine(Points[i].X, Points[i].Y, Points[i + 1].X, Points[i + 1].Y);
-  PenLine(Points[high].X, Points[high].Y, Points[0].X, Points[0].Y);
+    PenLineOn(path, Surface, Points[i].X, Points[i].Y, Points[i + 1].X, Points[i + 1].Y);
+  PenLineOn(path, Surface, Points[high].X, Points[high].Y, Points[0].X, Points[0].Y);
+}
+template void FillPolygonOn(ReferencePath, TCorvex&, std::span<const TPoint>);
+template void FillPolygonOn(FastPath, TCorvex&, std::span<const TPoint>);
+
+void TCorvex::FillPolygon(std::span<const TPoint> Points) {
+  WithPath([&](auto path) { FillPolygonOn(path, *this, Points); });
 }
 
 void TCorvex::Polygon(std::span<const TPoint> Points) {

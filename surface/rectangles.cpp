@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "surface/Corvex.h"
-#include "surface/SpanLayer.h"
+#include "surface/Paths.h"
 #include "toolkit/graphics/Checked.h"
 
 using namespace checked;
@@ -60,18 +60,21 @@ void TCorvex::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radi
   if (Sub(B, T) <= 2 * r) r = Sub(B, T) / 2;
   const int32_t r2 = ToInt16(Mul(r, r));
 
-  if (BrushEnabled) {
+  WithPath([&](auto path) {
     // The middle band, then the rounded columns on either side: column i
     // from the edge starts e rows below the top and ends e rows above the
     // bottom.
-    WithWriter(*this, FBrushColor, [&](auto& w) {
-      for (int32_t y = T; y <= B; ++y) w.HSpan(Add(L, r), y, Sub(R, r));
-      for (int32_t i = 0; i < r; ++i) {
-        const int32_t e = r - Round<int32_t>(std::sqrt((long double)(r2 - (r - i) * (r - i))));
-        w.VSpan(Add(L, i), Add(T, e), Sub(B, e));
-        w.VSpan(Sub(R, i), Add(T, e), Sub(B, e));
-      }
-    });
-  }
-  WithWriter(*this, FPenColor, [&](auto& w) { RoundedOutline(w, *this, L, T, R, B, r, r2); });
+    if (BrushEnabled) {
+      WithWriter(path, *this, FBrushColor, [&](auto& w) {
+        for (int32_t y = T; y <= B; ++y) w.HSpan(Add(L, r), y, Sub(R, r));
+        for (int32_t i = 0; i < r; ++i) {
+          const int32_t e = r - Round<int32_t>(std::sqrt((long double)(r2 - (r - i) * (r - i))));
+          w.VSpan(Add(L, i), Add(T, e), Sub(B, e));
+          w.VSpan(Sub(R, i), Add(T, e), Sub(B, e));
+        }
+      });
+    }
+    WithWriter(path, *this, FPenColor,
+               [&](auto& w) { RoundedOutline(w, *this, L, T, R, B, r, r2); });
+  });
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "surface/Branches.h"
 #include "toolkit/graphics/Checked.h"
 
 // For 0 <= m < 2^21 and 0 < ratio <= 1000, where sqrt(m) * ratio is at most
@@ -17,8 +18,11 @@ struct FastRoots {
     const double v = std::sqrt(double(m)) * double(ratio) + double(bias);
     const int64_t whole = int64_t(v);
     const double fraction = v - double(whole);
-    if (fraction < 1e-9 || fraction > 1 - 1e-9)
+    if (fraction < 1e-9 || fraction > 1 - 1e-9) {
+      CORVEX_BRANCH(RootsExtended);
       return checked::Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
+    }
+    CORVEX_BRANCH(RootsDouble);
     return int32_t(whole);
   }
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "surface/Branches.h"
 #include "surface/CorvexInternal.h"
 #include "surface/fast/floodfill.h"
 
@@ -132,6 +133,10 @@ void MarkWallsInClip(const PixelGrid& grid) {
     }
     marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
   }
+  if (marksLeft)
+    CORVEX_BRANCH(FloodMarksCleared);
+  else
+    CORVEX_BRANCH(FloodMarksKept);
   for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
     uint32_t* p = PixelAt(clip.Left, y);
     uint32_t* const end = p + (clip.Right - clip.Left);
@@ -238,6 +243,7 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
     // are the child's own, filled.
     uint32_t* const childLast = last;
     if (held) {
+      CORVEX_BRANCH(FloodParentRecent);
       --held;
       const Frame& f = recent[--top % kRecentRuns];
       first = f.first, last = f.last, skipFrom = f.skipFrom, skipTo = f.skipTo;
@@ -248,6 +254,7 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
     uint32_t* entry = first;
     while (!(*entry & (EntryBit | SeedBit))) ++entry;
     if (*entry & SeedBit) break;
+    CORVEX_BRANCH(FloodParentInPixels);
     const bool parentBelow = *entry & ParentBelowBit;
     second = *entry & SecondRowBit;
     uint32_t* parent = entry + (parentBelow ? down : up);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "surface/Branches.h"
 #include "surface/PixelGrid.h"
 
 namespace {
@@ -52,13 +53,19 @@ void Walk(const PixelGrid& grid, uint32_t word, int32_t px, int32_t py, float fx
 bool FastPixelLine(TCorvex& Surface, int32_t px, int32_t py, float fx, float fy,
                    const LineSteps& s) {
   constexpr int32_t kLimit = 32000;
-  if (px < -kLimit || px > kLimit || py < -kLimit || py > kLimit) return false;
+  if (px < -kLimit || px > kLimit || py < -kLimit || py > kLimit) {
+    CORVEX_BRANCH(PixelLineRefused);
+    return false;
+  }
   const double n = s.n, x0 = fx, y0 = fy;
   const double x1 = x0 + n * double(s.xstep), y1 = y0 + n * double(s.ystep);
   const double xlo = std::min(x0, x1), xhi = std::max(x0, x1);
   const double ylo = std::min(y0, y1), yhi = std::max(y0, y1);
   const double a = std::max(std::max(-xlo, xhi), std::max(-ylo, yhi));
-  if (!(a <= kLimit)) return false;
+  if (!(a <= kLimit)) {
+    CORVEX_BRANCH(PixelLineRefused);
+    return false;
+  }
   // 2^e: the power of two above A + 1 + n 2^-9 (from the exponent bits),
   // at most 2^15, so that n p 2^-24 <= n 2^-9 and A + D + 1 < p.
   const uint64_t bits = std::bit_cast<uint64_t>(a + 1.0 + n * 0x1p-9);
@@ -67,21 +74,27 @@ bool FastPixelLine(TCorvex& Surface, int32_t px, int32_t py, float fx, float fy,
   // Truncation widened by one pixel each way covers floor and ceil.
   const int32_t left = int32_t(xlo - d) - 1, right = int32_t(xhi + d) + 2;
   const int32_t top = int32_t(ylo - d) - 1, bottom = int32_t(yhi + d) + 2;
-  if (left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit) return false;
+  if (left < -kLimit || top < -kLimit || right > kLimit || bottom > kLimit) {
+    CORVEX_BRANCH(PixelLineRefused);
+    return false;
+  }
 
   const PixelGrid grid = PixelGrid::Of(Surface);
   const TRect& c = grid.clip;
   const bool inside = std::min(left, px) >= c.Left && std::max(right, px) < c.Right &&
                       std::min(top, py) >= c.Top && std::max(bottom, py) < c.Bottom;
   const uint32_t word = Surface.PenColor(), level = Surface.PenLevel();
-  if (inside) {
-    if (level == 0)
-      Walk<false, false>(grid, word, px, py, fx, fy, s);
-    else
-      Walk<false, true>(grid, word, px, py, fx, fy, s);
+  if (inside && level == 0) {
+    CORVEX_BRANCH(PixelLineInsideLevel0);
+    Walk<false, false>(grid, word, px, py, fx, fy, s);
+  } else if (inside) {
+    CORVEX_BRANCH(PixelLineInside);
+    Walk<false, true>(grid, word, px, py, fx, fy, s);
   } else if (level == 0) {
+    CORVEX_BRANCH(PixelLineClippedLevel0);
     Walk<true, false>(grid, word, px, py, fx, fy, s);
   } else {
+    CORVEX_BRANCH(PixelLineClipped);
     Walk<true, true>(grid, word, px, py, fx, fy, s);
   }
   return true;

@@ -1,9 +1,10 @@
 #pragma once
-// The picture copy's fast half (surface/fast/picture.cpp); its reference is
-// the per-pixel loop of TCorvex::PutPicture (surface/picture.cpp).
+// The picture copy's fast half (surface/fast/picture*.cpp); its reference
+// is the per-pixel loop of TCorvex::PutPicture (surface/picture.cpp).
 #include <cstdint>
 
 #include "surface/Corvex.h"
+#include "surface/fast/cpu.h"
 
 // A checked copy: the rectangles as passed, the output size W x H, and the
 // scale s with its square and inverse, as single-precision values. Every
@@ -14,8 +15,8 @@ struct PictureCopy {
   float s, area, step;
 };
 
-// Whether this processor has what the fast copy needs (SSE4.1 and FMA).
-bool FastPictureCopyRuns();
-
-// Source and Target are different surfaces; FastPictureCopyRuns().
-void FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& Copy);
+// Copies with the first of the kernels that applies; false, having written
+// nothing, when none does (the reference loop then runs). Source and Target
+// are different surfaces.
+bool FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& Copy,
+                    const CpuKernels& Kernels);

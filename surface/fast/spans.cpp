@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "surface/Branches.h"
 #include "surface/SpanLayer.h"
+#include "surface/fast/cpu.h"
 #include "toolkit/graphics/Exceptions.h"
 
 // Four pixels at a time: a lane takes the word where (pixel and 3) > level
@@ -22,6 +27,10 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
     for (int32_t x = 0; x < Count; ++x) TakeUnderLevelRule(p + x, Word);
     return;
   }
+  if (level == 0)
+    CORVEX_BRANCH(SpanFill);
+  else
+    CORVEX_BRANCH(SpanBlend);
   const __m128i word = _mm_set1_epi32(int(Word));
   __m128i* const first = reinterpret_cast<__m128i*>(p);
   __m128i* const last = reinterpret_cast<__m128i*>(p + Count - 4);
@@ -84,11 +93,29 @@ RowTable& Rows() {
   return table;
 }
 
+// Test builds check the rule that the row table rests on: one union writer
+// open at a time on a thread.
+#ifdef CORVEX_TEST_HOOKS
+thread_local bool writerOpen = false;
+void OpenWriter() {
+  if (writerOpen) {
+    std::fputs("a second union writer opened on one thread\n", stderr);
+    std::abort();
+  }
+  writerOpen = true;
+}
+void CloseWriter() { writerOpen = false; }
+#else
+void OpenWriter() {}
+void CloseWriter() {}
+#endif
+
 }  // namespace
 
 UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
     : FSurface(Surface),
       FGrid(PixelGrid::Of(Surface)),
+      FSpan(ActiveKernels().span),
       FWord(Word & kColourBits),
       FLevel(Word & 3),
       FWidth(Surface.PenWidth()),
@@ -97,6 +124,7 @@ UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
       FLast(INT32_MIN),
       FLo(Rows().lo + kRowBias),
       FHi(Rows().hi + kRowBias) {
+  OpenWriter();
   if (FWidth <= 1) return;  // a one-pixel pen stamps without the row table
   std::fill(std::begin(FMaskLo), std::end(FMaskLo), kEmptyLo);
   std::fill(std::begin(FMaskHi), std::end(FMaskHi), kEmptyHi);
@@ -108,7 +136,13 @@ UnionWriter::UnionWriter(TCorvex& Surface, uint32_t Word)
   }
 }
 
+UnionWriter::~UnionWriter() {
+  Flush();
+  CloseWriter();
+}
+
 void UnionWriter::StampWide(int x, int y) {
+  CORVEX_BRANCH(UnionStampWide);
   // A stamp whose square lies wholly in the 16-bit range raises nothing;
   // any other goes through StampPen, which raises where it does.
   if (FWidth == 0 || !In16(x) || !In16(y)) return Unsafe(x, y);
@@ -152,20 +186,23 @@ void UnionWriter::StampWide(int x, int y) {
 // Row y (inside the clip) goes out, clipped: a stamp leaves its rows
 // unclipped, should a call mix stamps and runs.
 void UnionWriter::WriteOut(int32_t y) {
-  if (FLo[y] <= FHi[y]) FGrid.Span(FLo[y], y, FHi[y], FWord, SpanUnderLevelRule);
+  if (FLo[y] <= FHi[y]) FGrid.Span(FLo[y], y, FHi[y], FWord, FSpan);
 }
 
 void UnionWriter::Raise(int x1, int y, int x2) {
+  CORVEX_BRANCH(UnionToPrimitive);
   Flush();
-  FSurface.HSpan(x1, y, x2, FWord);  // raises as the reference does
+  SpanOf(FSurface, x1, y, x2, FWord, FSpan);  // raises as the reference does
 }
 
 void UnionWriter::RaiseColumn(int x, int y1, int y2) {
+  CORVEX_BRANCH(UnionToPrimitive);
   Flush();
   FSurface.VSpan(x, y1, y2, FWord);  // raises as the reference does
 }
 
 void UnionWriter::Unsafe(int x, int y) {
+  CORVEX_BRANCH(UnionToPrimitive);
   Flush();
   FHasLast = false;
   FSurface.StampPen(x, y);
@@ -191,7 +228,7 @@ void UnionWriter::Flush() {
       const char* const end = reinterpret_cast<const char*>(FGrid.At(b, row - kAhead));
       for (; line <= end; line += 64) _mm_prefetch(line, _MM_HINT_T0);
     }
-    if (extent(row, a, b)) SpanUnderLevelRule(FGrid.At(a, row), b - a + 1, FWord);
+    if (extent(row, a, b)) FSpan(FGrid.At(a, row), b - a + 1, FWord);
   }
   for (int32_t row = FFirst; row <= FLast; ++row) {
     FLo[row] = kEmptyLo;

@@ -1,0 +1,14 @@
+#pragma once
+// The ellipse's reference roots: trunc(sqrt(m) * ratio + bias) in extended
+// precision. Their fast pair is FastRoots (surface/fast/ellipses.h).
+// Internal to the surface; not installed.
+#include <cmath>
+#include <cstdint>
+
+#include "toolkit/graphics/Checked.h"
+
+struct ReferenceRoots {
+  static int32_t Of(int32_t m, float ratio, long double bias) {
+    return checked::Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
+  }
+};
