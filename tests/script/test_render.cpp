@@ -92,7 +92,9 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
       {{"--size", "12", good, out}, "--size takes WxH"},
       {{"--size"}, "--size takes WxH"},
       {{"--frobnicate", good, out}, "unknown option"},
-      {{"--size", "32767x32767", good, out}, "Not enough storage"},
+      {{"--size", "32767x32767", good, out},
+       "Not enough storage for a bitmap of 32767 x 32767 pixels: a bitmap holds at most 67108864 "
+       "pixels"},
   };
   for (const Case& c : cases) {
     const Outcome o = Render(f, c.args);

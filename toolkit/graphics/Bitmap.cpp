@@ -5,6 +5,17 @@
 #include "toolkit/graphics/Canvas.h"
 #include "toolkit/graphics/Exceptions.h"
 
+namespace {
+// Each side may reach 32767 pixels, but not both at once: the message names
+// the bound that was passed.
+[[noreturn]] void TooLarge(int32_t width, int32_t height) {
+  throw EOutOfResources("Not enough storage for a bitmap of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels: a bitmap holds at most " +
+                        std::to_string(TBitmap::MaxPixels) +
+                        " pixels (256 MiB), such as 8192 x 8192 or 32767 x 2048");
+}
+}  // namespace
+
 TBitmap::TBitmap() : FCanvas(std::make_unique<TCanvas>(*this)) {}
 
 TBitmap::TBitmap(int32_t width, int32_t height) : TBitmap() { Resize(width, height); }
@@ -15,9 +26,7 @@ void TBitmap::SetWidth(int32_t value) { Resize(value, FHeight); }
 void TBitmap::SetHeight(int32_t value) { Resize(FWidth, value); }
 
 void TBitmap::SetSize(int32_t width, int32_t height) {
-  if (int64_t(std::max(width, 0)) * std::max(height, 0) > MaxPixels)
-    throw EOutOfResources("Not enough storage for a bitmap of " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels");
+  if (int64_t(std::max(width, 0)) * std::max(height, 0) > MaxPixels) TooLarge(width, height);
   SetWidth(width);
   SetHeight(height);
 }
@@ -26,9 +35,7 @@ void TBitmap::Resize(int32_t width, int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == FWidth && height == FHeight) return;
-  if (int64_t(width) * height > MaxPixels)
-    throw EOutOfResources("Not enough storage for a bitmap of " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels");
+  if (int64_t(width) * height > MaxPixels) TooLarge(width, height);
   // A store with no rows or no columns holds nothing; the other side is kept.
   std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
   const int32_t keepW = std::min(width, FWidth);
