@@ -560,19 +560,26 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   }
 }
 
-void TForm1::ReplayFile(const std::string& FileName) {
+void TForm1::ReplayFile(const std::string& FileName,
+                        const std::function<void(size_t done, size_t total)>& Progress) {
   TInspectAfter inspect{*this};
-  const script::TScript s = script::ReadScript(script::ReadScriptFile(FileName));
+  const script::TCheckedScript s(script::ReadScriptFile(FileName));
   script::TReplayOptions options;
   const size_t slash = FileName.rfind('/');
   options.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : FileName.substr(0, slash);
   options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
+  options.Pictures = std::make_shared<script::TPictures>();
+  const size_t total = 2 * s.CallCount();
+  size_t before = 0;
+  if (Progress)
+    options.OnCall = [&](const script::TCall&, size_t done) { Progress(before + done, total); };
   // All or nothing: the whole script is drawn on a scratch sheet first.
   TCorvex scratch;
   scratch.SetWidth(Controller.WorkSurface->Width());
   scratch.SetHeight(Controller.WorkSurface->Height());
   script::DrawEmptySheet(scratch);
   script::Replay(s, scratch, options);
+  before = s.CallCount();
   Controller.ReplayScript(s, options);
 }
 

@@ -5,6 +5,7 @@
 // drawing area to a 10-pixel grid and feeds them to the tool controller.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -123,8 +124,12 @@ class TForm1 : public TForm, public TToolWindow {
 
   // Draws the script in `FileName` as the session's first steps (corvex-
   // exerciser --replay). Raises EScriptError or EFileError; a script that
-  // fails anywhere draws nothing.
-  void ReplayFile(const std::string& FileName);
+  // fails anywhere draws nothing. The script is drawn twice, on a scratch
+  // sheet to check it and then as the steps, each picture file decoded
+  // once; `Progress`, when given, hears after each call how many of the
+  // `total` (twice the calls) are done, and may raise to stop.
+  void ReplayFile(const std::string& FileName,
+                  const std::function<void(size_t done, size_t total)>& Progress = {});
 
   // Form operations.
   void UpdateLinePreview();

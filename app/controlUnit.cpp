@@ -234,12 +234,10 @@ void TToolController::ReportRecording() {
   if (std::optional<std::string> report = Session.TakeRecordReport()) throw EFileError(*report);
 }
 
-void TToolController::ReplayScript(const script::TScript& Script,
+void TToolController::ReplayScript(const script::TCheckedScript& Script,
                                    const script::TReplayOptions& Options) {
-  for (const script::TCall& call : Script.Calls) {
-    script::TScript one;
-    one.Calls.push_back(call);
-    script::Replay(one, *WorkSurface, Options);
+  script::TReplayOptions steps = Options;
+  steps.OnCall = [&](const script::TCall& call, size_t done) {
     // The session's script names a picture file as found, beside the
     // replayed script, so that it stands on its own.
     script::TCall noted = call;
@@ -247,7 +245,9 @@ void TToolController::ReplayScript(const script::TScript& Script,
       noted.File = Options.Folder + "/" + noted.File;
     Session.NoteCall(noted);
     Session.EndEvent(false);
-  }
+    if (Options.OnCall) Options.OnCall(call, done);
+  };
+  script::Replay(Script, *WorkSurface, steps);
   // The tools start as after "clear": no clip left from the script.
   WorkSurface->SetClipRect(FullRect);
   DisplayCanvas().Draw(0, 0, *WorkSurface);

@@ -166,7 +166,8 @@ class TToolController {
   // the end of each input event, when the screen is up to date.
   void ReportRecording();
   // Draws a script on the work surface, each call a step, and shows it.
-  void ReplayScript(const script::TScript& Script, const script::TReplayOptions& Options);
+  // Options.OnCall hears of each call after its step.
+  void ReplayScript(const script::TCheckedScript& Script, const script::TReplayOptions& Options);
 
   // --- Dispatcher ---
   // Routes a mouse event to the current tool; a step ends after it unless

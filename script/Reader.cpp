@@ -373,45 +373,61 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
 
 }  // namespace
 
-TScript ReadScript(std::string_view text) {
-  if (text.size() > MaxScriptBytes)
+TScriptLines::TScriptLines(std::string_view text) : FText(text) {
+  if (FText.size() > MaxScriptBytes)
     throw EScriptError(
         1, 0, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MiB");
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
-  TScript script;
-  bool versioned = false;
-  int number = 0;
-  size_t start = 0;
-  while (start < text.size()) {
-    ++number;
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view content = text.substr(start, end - start);
-    start = end + 1;
+  if (FText.substr(0, 3) == "\xEF\xBB\xBF") FText.remove_prefix(3);  // a byte-order mark
+}
+
+bool TScriptLines::Next(TCall& call) {
+  while (FStart < FText.size()) {
+    ++FNumber;
+    size_t end = FText.find('\n', FStart);
+    if (end == std::string_view::npos) end = FText.size();
+    std::string_view content = FText.substr(FStart, end - FStart);
+    FStart = end + 1;
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-    LineReader line(content, number);
+    LineReader line(content, FNumber);
     const std::vector<Token> tokens = line.Tokens();
     if (tokens.empty()) continue;
-    if (!versioned) {
+    if (!FVersioned) {
       const Token& head = tokens.front();
       if (head.Key.empty() && head.Value == "corvex-script" && tokens.size() == 2 &&
           tokens[1].Key.empty()) {
         if (tokens[1].Value != "1")
           line.Fail(tokens[1].Column, "unsupported script version " + Shown(tokens[1].Value) +
                                           "; this reader knows 1");
-        versioned = true;
+        FVersioned = true;
         continue;
       }
       line.Fail(head.Column, "the script does not begin with \"corvex-script 1\"");
     }
-    TCall call = ReadCall(line, tokens);
-    call.Line = number;
-    script.Calls.push_back(std::move(call));
+    call = ReadCall(line, tokens);
+    call.Line = FNumber;
+    return true;
   }
-  if (!versioned)
-    throw EScriptError(std::max(number, 1), 0,
+  if (!FVersioned)
+    throw EScriptError(std::max(FNumber, 1), 0,
                        "the script does not begin with \"corvex-script 1\"");
+  return false;
+}
+
+TScript ReadScript(std::string_view text) {
+  TScript script;
+  TScriptLines lines(text);
+  for (TCall call; lines.Next(call);) script.Calls.push_back(std::move(call));
   return script;
+}
+
+TCheckedScript::TCheckedScript(std::string text) : FText(std::move(text)) {
+  TScriptLines lines(FText);
+  for (TCall call; lines.Next(call);) ++FCalls;
+}
+
+void TCheckedScript::ForEachCall(const std::function<void(const TCall&)>& each) const {
+  TScriptLines lines(FText);
+  for (TCall call; lines.Next(call);) each(call);
 }
 
 }  // namespace script

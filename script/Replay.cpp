@@ -1,5 +1,7 @@
 // Recording calls with their settings, and replaying them onto a surface.
+#include <map>
 #include <memory>
+#include <set>
 
 #include "script/ScriptInternal.h"
 #include "toolkit/graphics/Canvas.h"
@@ -182,88 +184,161 @@ namespace {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-// The picture of a picture call: the last one is kept, since the calls of a
-// corner drag all copy the same picture.
-class PictureSource {
- public:
-  explicit PictureSource(const TReplayOptions& options) : FOptions(options) {}
+}  // namespace
 
-  const TCorvex& For(const TCall& call) {
-    // As the reader demands, also of a call built in code.
-    if (call.File.empty() &&
-        (!call.Src || call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide ||
-         call.Src->Bottom < 1 || call.Src->Bottom > MaxBlankPictureSide))
-      throw EScriptError(call.Line, 0,
-                         "a picture without a file needs a \"src\" reaching 1.." +
-                             std::to_string(MaxBlankPictureSide) + " pixels right and down");
-    const std::string key = call.File.empty() ? "blank " + std::to_string(call.Src->Right) + "x" +
-                                                    std::to_string(call.Src->Bottom)
-                                              : call.File + "\n" + call.Sha256;
-    if (FPicture && key == FKey) return *FPicture;
-    FPicture.reset();
-    auto picture = std::make_unique<TCorvex>();
-    if (call.File.empty()) {
-      // Black: the pixels of a new bitmap.
-      picture->SetWidth(call.Src->Right);
-      picture->SetHeight(call.Src->Bottom);
-    } else {
-      Load(call, *picture);
+// --- The pictures of a replay ----------------------------------------------------
+
+struct TPictures::TState {
+  struct Kept {
+    std::unique_ptr<TCorvex> Picture;
+    uint64_t LastUse = 0;
+  };
+  size_t KeepBytes;
+  std::map<std::string, Kept> Decoded;  // by the checksum, or "blank WxH"
+  std::set<std::pair<std::string, std::string>> Checked;  // the file names found to have a checksum
+  size_t Bytes = 0;
+  uint64_t Uses = 0;
+
+  static size_t BytesOf(const TCorvex& p) { return size_t(p.Width()) * size_t(p.Height()) * 4; }
+
+  // The pictures used longest ago go until the others fit, `keep` aside.
+  void MakeRoom(const std::string& keep) {
+    while (Bytes > KeepBytes) {
+      auto oldest = Decoded.end();
+      for (auto it = Decoded.begin(); it != Decoded.end(); ++it)
+        if (it->first != keep && (oldest == Decoded.end() || it->second.LastUse < oldest->second.LastUse))
+          oldest = it;
+      if (oldest == Decoded.end()) return;
+      Bytes -= BytesOf(*oldest->second.Picture);
+      Decoded.erase(oldest);
     }
-    picture->UpdateScanInfo();
-    FPicture = std::move(picture);
-    FKey = key;
-    return *FPicture;
   }
+};
 
- private:
-  void Load(const TCall& call, TCorvex& picture) const {
-    if (!FOptions.LoadPicture)
-      throw EScriptError(call.Line, 0, "this replay cannot load picture files (no picture loader)");
-    std::string path = call.File;
-    if (!FOptions.Folder.empty() && path.front() != '/') path = FOptions.Folder + "/" + path;
-    std::string sha;
+TPictures::TPictures(size_t keepBytes) : F(std::make_unique<TState>()) { F->KeepBytes = keepBytes; }
+TPictures::~TPictures() = default;
+
+namespace {
+
+// As the reader demands, also of a call built in code.
+void CheckBlankPicture(const TCall& call) {
+  if (!call.Src || call.Src->Right < 1 || call.Src->Right > MaxBlankPictureSide ||
+      call.Src->Bottom < 1 || call.Src->Bottom > MaxBlankPictureSide)
+    throw EScriptError(call.Line, 0,
+                       "a picture without a file needs a \"src\" reaching 1.." +
+                           std::to_string(MaxBlankPictureSide) + " pixels right and down");
+}
+
+std::string PathOf(const TCall& call, const TReplayOptions& options) {
+  if (options.Folder.empty() || call.File.front() == '/') return call.File;
+  return options.Folder + "/" + call.File;
+}
+
+// The file's bytes must be those the script names.
+void CheckFile(const TCall& call, const std::string& path) {
+  std::string sha;
+  try {
+    sha = FileSha256(path);
+  } catch (const std::exception& e) {
+    throw EScriptError(call.Line, 0,
+                       "cannot read the picture file " + Quote(call.File) + ": " + e.what());
+  }
+  if (sha != call.Sha256) throw EScriptError(call.Line, 0, "a picture file whose SHA-256 differs");
+}
+
+std::unique_ptr<TCorvex> Decode(const TCall& call, const std::string& path,
+                                const TReplayOptions& options) {
+  auto picture = std::make_unique<TCorvex>();
+  if (call.File.empty()) {
+    // Black: the pixels of a new bitmap.
+    picture->SetWidth(call.Src->Right);
+    picture->SetHeight(call.Src->Bottom);
+  } else {
     try {
-      sha = FileSha256(path);
-    } catch (const std::exception& e) {
-      throw EScriptError(call.Line, 0,
-                         "cannot read the picture file " + Quote(call.File) + ": " + e.what());
-    }
-    if (sha != call.Sha256)
-      throw EScriptError(call.Line, 0, "a picture file whose SHA-256 differs");
-    try {
-      FOptions.LoadPicture(picture, path);
+      options.LoadPicture(*picture, path);
     } catch (const std::exception& e) {
       throw EScriptError(call.Line, 0, e.what());
     }
   }
-
-  const TReplayOptions& FOptions;
-  std::unique_ptr<TCorvex> FPicture;
-  std::string FKey;
-};
+  picture->UpdateScanInfo();
+  return picture;
+}
 
 }  // namespace
 
-void Replay(const TScript& script, TCorvex& surface, const TReplayOptions& options) {
-  PictureSource pictures(options);
-  for (const TCall& call : script.Calls) {
-    const TCorvex* picture = call.Kind == TCallKind::Picture ? &pictures.For(call) : nullptr;
-    std::string raised;
-    try {
-      RunCall(call, surface, picture);
-    } catch (const std::exception& e) {
-      raised = e.what();
-      if (!call.Raises) throw EScriptError(call.Line, 0, "the call raised " + Quote(raised));
-      if (raised != *call.Raises)
-        throw EScriptError(
-            call.Line, 0,
-            "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");
-      continue;
-    }
-    if (call.Raises)
-      throw EScriptError(call.Line, 0,
-                         "the call did not raise " + Quote(*call.Raises) + " as recorded");
+const TCorvex& TPictures::For(const TCall& call, const TReplayOptions& options) {
+  if (call.File.empty()) CheckBlankPicture(call);
+  if (!call.File.empty() && !options.LoadPicture)
+    throw EScriptError(call.Line, 0, "this replay cannot load picture files (no picture loader)");
+  const std::string path = call.File.empty() ? "" : PathOf(call, options);
+  const std::string key = call.File.empty() ? "blank " + std::to_string(call.Src->Right) + "x" +
+                                                  std::to_string(call.Src->Bottom)
+                                            : call.Sha256;
+  auto it = F->Decoded.find(key);
+  // A picture is decoded only from bytes just checked; a name already
+  // checked is not read again while its picture is kept.
+  if (it == F->Decoded.end() || (!call.File.empty() && !F->Checked.count({path, key}))) {
+    if (!call.File.empty()) CheckFile(call, path);
+    F->Checked.insert({path, key});
   }
+  if (it == F->Decoded.end()) {
+    std::unique_ptr<TCorvex> picture = Decode(call, path, options);
+    F->Bytes += TState::BytesOf(*picture);
+    it = F->Decoded.emplace(key, TState::Kept{std::move(picture), 0}).first;
+    F->MakeRoom(key);
+  }
+  it->second.LastUse = ++F->Uses;
+  return *it->second.Picture;
+}
+
+namespace {
+
+void ReplayCall(const TCall& call, TCorvex& surface, TPictures& pictures,
+                const TReplayOptions& options) {
+  const TCorvex* picture =
+      call.Kind == TCallKind::Picture ? &pictures.For(call, options) : nullptr;
+  std::string raised;
+  try {
+    RunCall(call, surface, picture);
+  } catch (const std::exception& e) {
+    raised = e.what();
+    if (!call.Raises) throw EScriptError(call.Line, 0, "the call raised " + Quote(raised));
+    if (raised != *call.Raises)
+      throw EScriptError(
+          call.Line, 0,
+          "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");
+    return;
+  }
+  if (call.Raises)
+    throw EScriptError(call.Line, 0,
+                       "the call did not raise " + Quote(*call.Raises) + " as recorded");
+}
+
+// Draws each call that `forEach` hands out, reporting progress.
+template <class ForEach>
+void ReplayCalls(ForEach forEach, TCorvex& surface, const TReplayOptions& options) {
+  const std::shared_ptr<TPictures> pictures =
+      options.Pictures ? options.Pictures : std::make_shared<TPictures>();
+  size_t done = 0;
+  forEach([&](const TCall& call) {
+    ReplayCall(call, surface, *pictures, options);
+    if (options.OnCall) options.OnCall(call, ++done);
+  });
+}
+
+}  // namespace
+
+void Replay(const TCheckedScript& script, TCorvex& surface, const TReplayOptions& options) {
+  ReplayCalls([&](const std::function<void(const TCall&)>& each) { script.ForEachCall(each); },
+              surface, options);
+}
+
+void Replay(const TScript& script, TCorvex& surface, const TReplayOptions& options) {
+  ReplayCalls(
+      [&](const std::function<void(const TCall&)>& each) {
+        for (const TCall& call : script.Calls) each(call);
+      },
+      surface, options);
 }
 
 }  // namespace script

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -110,6 +111,27 @@ inline constexpr size_t MaxPolygonPoints = 1000;
 
 // Reads a whole script. Raises EScriptError for the first fault.
 TScript ReadScript(std::string_view text);
+// A script read whole and checked, kept as its text: its calls are read
+// again, one at a time, when it is drawn, so that memory does not grow
+// with its length. The check step and the draw step of a replay:
+//
+//   const script::TCheckedScript s(script::ReadScriptFile(name));  // raises on a fault
+//   script::Replay(s, surface, options);  // draws s.CallCount() calls
+class TCheckedScript {
+ public:
+  // Reads every line; raises EScriptError for the first fault.
+  explicit TCheckedScript(std::string text);
+  size_t CallCount() const { return FCalls; }
+  // Hands every call to `each`, in order; the call lives until `each`
+  // returns.
+  void ForEachCall(const std::function<void(const TCall&)>& each) const;
+  const std::string& Text() const { return FText; }
+
+ private:
+  std::string FText;
+  size_t FCalls = 0;
+};
+
 // The text of a script file: a regular file of at most MaxScriptBytes.
 // Raises EFileError naming the file.
 std::string ReadScriptFile(const std::string& fileName);
@@ -174,6 +196,8 @@ class TRecorder {
 
 // --- Replay --------------------------------------------------------------------
 
+class TPictures;
+
 struct TReplayOptions {
   // Relative picture file names are taken from this folder ("" = the
   // current one); the script's own folder, usually.
@@ -182,12 +206,42 @@ struct TReplayOptions {
   // file when it cannot (TBitmap::LoadFromFile of toolkit/imageio does).
   // Without a loader a picture call is an error.
   std::function<void(TBitmap&, const std::string&)> LoadPicture;
+  // Called after each call is drawn (or raised as recorded), with the call
+  // and how many calls are done: a progress report. An exception from it
+  // stops the replay and goes on to the caller.
+  std::function<void(const TCall&, size_t done)> OnCall;
+  // The pictures decoded so far. Replays that share them decode each
+  // picture file once (a check on a scratch sheet, then the drawing);
+  // without, each replay has its own.
+  std::shared_ptr<TPictures> Pictures;
 };
 
 // Draws the calls in order on `surface`. Raises EScriptError naming the
 // line for a call that fails or a picture that cannot be had; the calls
 // before it stay drawn. Draw into a scratch surface for all or nothing.
+void Replay(const TCheckedScript& script, TCorvex& surface, const TReplayOptions& options = {});
 void Replay(const TScript& script, TCorvex& surface, const TReplayOptions& options = {});
+
+// The pictures of picture calls. Each picture file is checked against its
+// SHA-256 once for each name and decoded once for each checksum, however
+// many calls copy it (the same bytes are the same picture), as long as the
+// decoded pictures fit in `keepBytes`: past that, the one used longest ago
+// goes, and is checked and decoded again when a call needs it.
+inline constexpr size_t DefaultPictureBytes = size_t(512) << 20;
+class TPictures {
+ public:
+  explicit TPictures(size_t keepBytes = DefaultPictureBytes);
+  ~TPictures();
+  TPictures(const TPictures&) = delete;
+  TPictures& operator=(const TPictures&) = delete;
+  // The source of a picture call; valid until the next call of For. Raises
+  // EScriptError naming the call's line.
+  const TCorvex& For(const TCall& call, const TReplayOptions& options);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> F;
+};
 
 // The replay of one call. `picture` is the source of a picture call (null
 // for the others).

@@ -32,6 +32,22 @@ inline constexpr uint16_t kBrushAll = kBrush | kBrushLevel | kBrushOn;
 uint16_t SettingsRead(TCallKind kind);
 std::optional<TCallKind> CallKindOf(std::string_view word);
 
+// The calls of a script's text, read one at a time: the reader's one walk
+// over the lines, for ReadScript and for TCheckedScript.
+class TScriptLines {
+ public:
+  explicit TScriptLines(std::string_view text);
+  // Reads the next call into `call`; false after the last one. Raises
+  // EScriptError for a fault.
+  bool Next(TCall& call);
+
+ private:
+  std::string_view FText;
+  size_t FStart = 0;
+  int FNumber = 0;  // of the line read last
+  bool FVersioned = false;
+};
+
 // A picture that came from no file is black; its sides are bounded.
 inline constexpr int32_t MaxBlankPictureSide = 4096;
 
