@@ -48,9 +48,9 @@ TOutcome Unreadable(const std::string& message) {
 // Draws NAME.cvx on the empty sheet, as `corvex-render SCRIPT OUT` does.
 void Draw(const std::string& name, const TOptions& options, TCorvex& sheet) {
   const std::string file = name + ".cvx";
-  const std::string text = script::ReadScriptFile(file);
+  std::string text = script::ReadScriptFile(file);
   try {
-    const script::TScript script = script::ReadScript(text);
+    const script::TCheckedScript script(std::move(text));
     sheet.SetSize(options.Width, options.Height);
     script::DrawEmptySheet(sheet);
     script::TReplayOptions replay;

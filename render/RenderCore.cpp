@@ -24,8 +24,8 @@ std::span<const uint8_t> Store(const TBitmap& b) {
 
 }  // namespace
 
-void DrawScript(const std::string& text, TCorvex& sheet, const TDrawOptions& options) {
-  const script::TScript script = script::ReadScript(text);
+void DrawScript(std::string text, TCorvex& sheet, const TDrawOptions& options) {
+  const script::TCheckedScript script(std::move(text));
   sheet.SetWidth(options.Width);
   sheet.SetHeight(options.Height);
   script::DrawEmptySheet(sheet);

@@ -20,11 +20,12 @@ struct TDrawOptions {
   script::TReplayOptions Replay;
 };
 
-// Reads `text` as a session script and draws it on `sheet`, sized and
-// cleared to the empty sheet first. Raises script::EScriptError (with its
-// line and column) for a bad script or a failing call; whatever was drawn
-// before the error stays drawn.
-void DrawScript(const std::string& text, TCorvex& sheet, const TDrawOptions& options);
+// Checks `text` whole as a session script, then draws it on `sheet`, sized
+// and cleared to the empty sheet first, a call at a time. Raises
+// script::EScriptError (with its line and column) for a bad script, before
+// anything is drawn, or for a failing call; whatever was drawn before that
+// error stays drawn.
+void DrawScript(std::string text, TCorvex& sheet, const TDrawOptions& options);
 
 // The 32-bit Windows bitmap file that TBitmap::SaveToFile writes for `b`:
 // the two headers, then the bottom-up store as it is.

@@ -11,6 +11,7 @@
 // render/Golden.h.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/Golden.h"
@@ -54,21 +55,6 @@ bool ParseJobs(const std::string& text, int& jobs) {
     return false;
   jobs = std::stoi(text);
   return jobs >= 1 && jobs <= golden::kMaxJobs;
-}
-
-// The script line at fault, and a caret under the column, printable only.
-void ShowLine(const std::string& text, int line, int column) {
-  size_t start = 0;
-  for (int i = 1; i < line && start != std::string::npos; ++i) {
-    start = text.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos || start >= text.size()) return;
-  std::string shown = text.substr(start, std::min<size_t>(text.find('\n', start) - start, 160));
-  for (char& c : shown) c = (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
-  std::fprintf(stderr, "  %s\n", shown.c_str());
-  if (column >= 1 && column <= int(shown.size()) + 1)
-    std::fprintf(stderr, "  %s^\n", std::string(size_t(column - 1), ' ').c_str());
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,7 +118,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvex-render: %s\n", e.what());
     return kBadInput;
   }
-  // Drawn whole into memory first: a failing script writes no file at all.
+  // Checked whole, then drawn whole into memory: a failing script writes no
+  // file at all.
   TCorvex sheet;
   try {
     render::TDrawOptions options;
@@ -142,10 +129,10 @@ int main(int argc, char** argv) {
     options.Replay.LoadPicture = [](TBitmap& picture, const std::string& file) {
       picture.LoadFromFile(file);
     };
-    render::DrawScript(text, sheet, options);
+    render::DrawScript(std::move(text), sheet, options);
   } catch (const script::EScriptError& e) {
     std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
-    ShowLine(text, e.Line, e.Column);
+    std::fputs(e.Excerpt.c_str(), stderr);
     return kBadInput;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());

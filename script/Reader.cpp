@@ -34,7 +34,9 @@ class LineReader {
   LineReader(std::string_view text, int line) : FText(text), FLine(line) {}
 
   [[noreturn]] void Fail(int column, const std::string& what) const {
-    throw EScriptError(FLine, column, what);
+    EScriptError e(FLine, column, what);
+    e.Excerpt = ShowScriptLine(FText, column);
+    throw e;
   }
 
   std::vector<Token> Tokens() {
@@ -388,6 +390,7 @@ bool TScriptLines::Next(TCall& call) {
     std::string_view content = FText.substr(FStart, end - FStart);
     FStart = end + 1;
     if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    FContent = content;
     LineReader line(content, FNumber);
     const std::vector<Token> tokens = line.Tokens();
     if (tokens.empty()) continue;
@@ -427,7 +430,16 @@ TCheckedScript::TCheckedScript(std::string text) : FText(std::move(text)) {
 
 void TCheckedScript::ForEachCall(const std::function<void(const TCall&)>& each) const {
   TScriptLines lines(FText);
-  for (TCall call; lines.Next(call);) each(call);
+  for (TCall call; lines.Next(call);) {
+    try {
+      each(call);
+    } catch (EScriptError& e) {
+      // A fault of the call's replay: shown with its line.
+      if (e.Line == call.Line && e.Excerpt.empty())
+        e.Excerpt = ShowScriptLine(lines.Content(), e.Column);
+      throw;
+    }
+  }
 }
 
 }  // namespace script

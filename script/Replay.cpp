@@ -194,7 +194,7 @@ struct TPictures::TState {
     uint64_t LastUse = 0;
   };
   size_t KeepBytes;
-  std::map<std::string, Kept> Decoded;  // by the checksum, or "blank WxH"
+  std::map<std::string, Kept> Decoded;                    // by the checksum, or "blank WxH"
   std::set<std::pair<std::string, std::string>> Checked;  // the file names found to have a checksum
   size_t Bytes = 0;
   uint64_t Uses = 0;
@@ -206,7 +206,8 @@ struct TPictures::TState {
     while (Bytes > KeepBytes) {
       auto oldest = Decoded.end();
       for (auto it = Decoded.begin(); it != Decoded.end(); ++it)
-        if (it->first != keep && (oldest == Decoded.end() || it->second.LastUse < oldest->second.LastUse))
+        if (it->first != keep &&
+            (oldest == Decoded.end() || it->second.LastUse < oldest->second.LastUse))
           oldest = it;
       if (oldest == Decoded.end()) return;
       Bytes -= BytesOf(*oldest->second.Picture);
@@ -295,8 +296,7 @@ namespace {
 
 void ReplayCall(const TCall& call, TCorvex& surface, TPictures& pictures,
                 const TReplayOptions& options) {
-  const TCorvex* picture =
-      call.Kind == TCallKind::Picture ? &pictures.For(call, options) : nullptr;
+  const TCorvex* picture = call.Kind == TCallKind::Picture ? &pictures.For(call, options) : nullptr;
   std::string raised;
   try {
     RunCall(call, surface, picture);

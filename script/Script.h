@@ -94,14 +94,20 @@ struct TScript {
 
 // A script that cannot be read or replayed. Message is "line L: what", as
 // in "line 12: unknown call "elipse""; Column (1-based) points at the
-// token at fault, 0 when the whole line is.
+// token at fault, 0 when the whole line is. Excerpt, when the line's text
+// is known, shows it with a caret under the column (ShowScriptLine).
 class EScriptError : public Exception {
  public:
   EScriptError(int line, int column, const std::string& what)
       : Exception("line " + std::to_string(line) + ": " + what), Line(line), Column(column) {}
   int Line;
   int Column;
+  std::string Excerpt;
 };
+
+// A script line as an error shows it, and a caret under `column` (none
+// for 0): two lines, each indented by two spaces and ended by "\n".
+std::string ShowScriptLine(std::string_view line, int column);
 
 // --- Reading and writing ---------------------------------------------------
 

@@ -40,9 +40,11 @@ class TScriptLines {
   // Reads the next call into `call`; false after the last one. Raises
   // EScriptError for a fault.
   bool Next(TCall& call);
+  // The text of the line read last, without its line end.
+  std::string_view Content() const { return FContent; }
 
  private:
-  std::string_view FText;
+  std::string_view FText, FContent;
   size_t FStart = 0;
   int FNumber = 0;  // of the line read last
   bool FVersioned = false;

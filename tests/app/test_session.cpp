@@ -234,6 +234,30 @@ TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNoth
   EXPECT_EQ(C().Session.UndoSteps(), 3u);
 }
 
+// The check on the scratch sheet and the steps read each picture file
+// once: the file may go once it has been read. Progress counts both.
+TEST_F(Session, AReplayReadsEachPictureFileOnceAndReportsItsProgress) {
+  const std::string pictures = folder.File("pictures.cvx");
+  {
+    std::ofstream out(pictures);
+    out << "corvex-script 1\n";
+    for (int i = 0; i < 3; ++i)
+      out << "picture " << i * 100 << " 50 " << i * 100 + 90
+          << " 200 file=\"pic.bmp\" sha256=" << script::FileSha256(folder.File("pic.bmp")) << "\n";
+  }
+  std::vector<std::pair<size_t, size_t>> reports;
+  Form->ReplayFile(pictures, [&](size_t done, size_t total) {
+    reports.emplace_back(done, total);
+    std::filesystem::remove(folder.File("pic.bmp"));
+  });
+  Settle();
+  EXPECT_EQ(C().Session.UndoSteps(), 4u);  // the line drawn first, and the three pictures
+  ASSERT_EQ(reports.size(), 6u);
+  for (size_t i = 0; i < reports.size(); ++i)
+    EXPECT_EQ(reports[i], std::make_pair(i + 1, size_t(6)));
+  EXPECT_NE(Work().GetPixel(245, 120), ColorToPixel(script::SheetColor));
+}
+
 // --- The tool state a step keeps -----------------------------------------------------
 
 // The last line of the session's script, or "".

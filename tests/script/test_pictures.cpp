@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "ScratchFolder.h"
 #include "Sheet.h"
@@ -120,6 +122,53 @@ TEST_F(PictureScript, RefusesTheFilesThatTheLoaderRefusesWithoutReadingThem) {
       EXPECT_EQ(e.Message, "line 2: cannot read the picture file \"" + std::string(c.file) +
                                "\": Cannot read \"" + path + "\": " + c.reason);
     }
+  }
+}
+
+// Every name is checked, each checksum decoded once: the same bytes under
+// another name are the same picture. Pictures that do not fit the bound
+// are decoded again, to the same pixels.
+TEST_F(PictureScript, DecodesEachPictureOnceHoweverManyLinesCopyIt) {
+  folder.Write("copy.bmp", ScratchFolder::Read(folder.File("pic.bmp")));
+  TBitmap other(3, 9);
+  other.SaveToFile(folder.File("other.bmp"));
+  const std::string otherSha = script::FileSha256(folder.File("other.bmp"));
+  std::string text = "corvex-script 1\n";
+  const auto picture = [&](int at, const char* file, const std::string& digest) {
+    text += "picture " + std::to_string(at) + " 2 " + std::to_string(at + 30) +
+            " 40 stretch=1 src=0,1,3,4 file=\"" + file + "\" sha256=" + digest + "\n";
+  };
+  for (int i = 0; i < 6; ++i)
+    picture(i * 10, i % 2 ? "other.bmp" : "pic.bmp", i % 2 ? otherSha : sha);
+  picture(2, "copy.bmp", sha);
+  picture(5, "pic.bmp", sha);
+
+  const auto replay = [&](size_t keepBytes, std::map<std::string, int>& loads) {
+    script::TReplayOptions o = Options(folder);
+    o.LoadPicture = [&](TBitmap& b, const std::string& file) {
+      ++loads[file.substr(file.rfind('/') + 1)];
+      b.LoadFromFile(file);
+    };
+    o.Pictures = std::make_shared<script::TPictures>(keepBytes);
+    auto s = Sheet(90, 50);
+    script::Replay(script::TCheckedScript(text), *s, o);
+    return s;
+  };
+  std::map<std::string, int> once, again;
+  const auto kept = replay(script::DefaultPictureBytes, once);
+  EXPECT_EQ(once, (std::map<std::string, int>{{"pic.bmp", 1}, {"other.bmp", 1}}));
+  const auto unkept = replay(0, again);
+  EXPECT_EQ(again, (std::map<std::string, int>{{"pic.bmp", 3}, {"other.bmp", 3}, {"copy.bmp", 1}}));
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 90; ++x) ASSERT_EQ(kept->GetPixel(x, y), unkept->GetPixel(x, y));
+
+  // A name is checked even when its checksum's picture is at hand.
+  folder.Write("copy.bmp", "changed");
+  try {
+    replay(script::DefaultPictureBytes, once);
+    ADD_FAILURE() << "a changed file replays";
+  } catch (const script::EScriptError& e) {
+    EXPECT_EQ(e.Message, "line 8: a picture file whose SHA-256 differs");
   }
 }
 

@@ -109,6 +109,23 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
   EXPECT_EQ(ScratchFolder::Read(out), "earlier");
 }
 
+// A script is checked and drawn a call at a time: 64 MiB of calls draw
+// within 192 MB of data (a real limit, RLIMIT_DATA), as one call does.
+TEST(Render, DrawsTheLargestScriptInBoundedMemory) {
+  ScratchFolder f;
+  std::string text = "corvex-script 1\n";
+  text.reserve(script::MaxScriptBytes);
+  while (text.size() + 8 <= script::MaxScriptBytes) text += "dot 1 1\n";
+  const std::string big = f.Write("big.cvx", text);
+  text.clear();
+  text.shrink_to_fit();
+  const std::string one = f.Write("one.cvx", "corvex-script 1\ndot 1 1\n");
+  const Outcome o = RunProgram(
+      f, "sh", {"-c", "ulimit -d 187500 && exec \"$0\" --sha256 \"$1\"", CORVEX_RENDER, big});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, Render(f, {"--sha256", one}).out);
+}
+
 TEST(Render, NeedsNoQtWidgets) {
   ScratchFolder f;
   const Outcome o = RunProgram(f, "ldd", {CORVEX_RENDER});

@@ -125,6 +125,56 @@ TEST(Replay, GivesBackWordForWordWhatTheRecordedCallsDrew) {
   }
 }
 
+// The check step reads the whole text and the draw step reads it again, a
+// call at a time: the same calls as ReadScript, drawn the same, reported
+// one by one.
+TEST(CheckedScript, DrawsTheCallsThatReadScriptReadsReportingEachOne) {
+  auto drawn = Sheet(120, 80);
+  script::TRecorder rec(*drawn);
+  SeededCalls user(4);
+  for (int i = 0; i < 300; ++i) user.Draw(*drawn, rec);
+  const std::string text = "# by hand\n" + script::WriteScript(rec.Script()) + "\n# the end\n";
+
+  const script::TScript read = script::ReadScript(text);
+  const script::TCheckedScript checked(text);
+  EXPECT_EQ(checked.CallCount(), read.Calls.size());
+  std::vector<TCall> handed;
+  checked.ForEachCall([&](const TCall& c) { handed.push_back(c); });
+  EXPECT_EQ(handed, read.Calls);
+
+  auto replayed = Sheet(120, 80);
+  std::vector<size_t> reports;
+  script::TReplayOptions o;
+  o.OnCall = [&](const TCall& c, size_t done) {
+    EXPECT_EQ(c, read.Calls[done - 1]);
+    reports.push_back(done);
+  };
+  script::Replay(checked, *replayed, o);
+  EXPECT_EQ(Differences(*drawn, *replayed), 0);
+  ASSERT_EQ(reports.size(), read.Calls.size());
+  EXPECT_EQ(reports.back(), read.Calls.size());
+}
+
+TEST(CheckedScript, AFaultAnywhereIsFoundBeforeAnythingIsDrawnAndAReportCanStopTheDrawing) {
+  const std::string good = "corvex-script 1\ndot 1 1\ndot 2 2\ndot 3 3\n";
+  try {
+    const script::TCheckedScript s(good + std::string(1000, '\n') + "dot 4\n");
+    ADD_FAILURE() << "checked";
+  } catch (const script::EScriptError& e) {
+    EXPECT_EQ(e.Line, 1005);
+    EXPECT_EQ(e.Excerpt, "  dot 4\n  ^\n");
+  }
+  // A progress report that raises (a cancel) stops after its call.
+  auto s = Sheet(60, 20);
+  script::TReplayOptions o;
+  o.OnCall = [](const TCall&, size_t done) {
+    if (done == 2) throw Exception("stopped");
+  };
+  EXPECT_THROW(script::Replay(script::TCheckedScript(good), *s, o), Exception);
+  EXPECT_EQ(s->GetPixel(2, 2), 0u);
+  EXPECT_NE(s->GetPixel(3, 3), 0u);
+}
+
 TEST(Replay, ExpectsARecordedErrorAgainAndKeepsWhatTheCallDrewBeforeIt) {
   auto direct = Sheet(60, 20);
   direct->SetPenColor(clBlack);  // the defaults that the script line leaves out
