@@ -210,6 +210,9 @@ void TForm1::BindEvents() {
   mainbtn->onBtnChange = [this](TObject* s, uint8_t n, TBtnStatus st, TMouseButton b) {
     mainbtnBtnChange(s, n, st, b);
   };
+  mainbtn->onBtnRepress = [this](TObject* s, uint8_t n, TBtnStatus st, TMouseButton b) {
+    mainbtnBtnRepress(s, n, st, b);
+  };
   mainbtn->onBtnPaint = [this](TObject* s, uint8_t n, TBtnStatus st) { mainbtnBtnPaint(s, n, st); };
 
   PaintBox1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
@@ -396,6 +399,11 @@ void TForm1::mainbtnBtnChange(TObject*, uint8_t BtnNr, TBtnStatus, TMouseButton)
   // "clear", the polygon and a picture copy end a step here.
   c.Session.EndEvent(c.AreaButtonHeld);
   c.ReportRecording();
+}
+
+void TForm1::mainbtnBtnRepress(TObject* Sender, uint8_t BtnNr, TBtnStatus status,
+                               TMouseButton button) {
+  if (BtnNr == ToolPicture) mainbtnBtnChange(Sender, BtnNr, status, button);
 }
 
 void TForm1::ToolButtonAction(uint8_t BtnNr) {

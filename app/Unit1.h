@@ -105,6 +105,9 @@ class TForm1 : public TForm, public TToolWindow {
 
   // Tool bar.
   void mainbtnBtnChange(TObject* Sender, uint8_t BtnNr, TBtnStatus status, TMouseButton button);
+  // A press on the button that is down already: "picture" opens the dialog
+  // again, as a press on the up button does; the other tools do nothing.
+  void mainbtnBtnRepress(TObject* Sender, uint8_t BtnNr, TBtnStatus status, TMouseButton button);
   void mainbtnBtnPaint(TObject* Sender, uint8_t BtnNr, TBtnStatus status);
 
   // Settings.

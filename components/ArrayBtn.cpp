@@ -278,11 +278,16 @@ void TKwoArrayBtn::TrackHotBtn(int X, int Y) {
 
 // A press acts on the button under the pointer, also when no move went
 // before it (after a full repaint, which forgets the hot button), and only
-// when that button is up; the shift state is not used.
+// when that button is up; the shift state is not used. A press on a button
+// that is down changes nothing and is only told through onBtnRepress.
 void TKwoArrayBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   TrackHotBtn(X, Y);
   if (FHotBtn == NoBtn) return;
+  if (GetBtnStatus(FHotBtn) == TBtnStatus::stDown) {
+    if (!Designing() && onBtnRepress) onBtnRepress(this, FHotBtn, TBtnStatus::stDown, Button);
+    return;
+  }
   if (GetBtnStatus(FHotBtn) != TBtnStatus::stFlat) return;
   const uint8_t pressed = FHotBtn;
   SetBtnStatus(pressed, TBtnStatus::stDown);

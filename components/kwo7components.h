@@ -49,9 +49,13 @@ class TKwoArrayBtn : public TGraphicControl {
 
   // Events; none fires in the design state.
   TBtnChangeProc onBtnChange;  // an up button was pressed down
-  TBtnPaintProc onBtnPaint;    // a button face was painted (never for stHidden)
-  TNotifyEvent OnEnter;        // the pointer entered the control
-  TNotifyEvent OnLeave;        // the pointer left the control
+  // A button already down was pressed again. The bar changes nothing and
+  // fires no onBtnChange; an owner whose tool can act again (open another
+  // picture) hears of it here.
+  TBtnChangeProc onBtnRepress;
+  TBtnPaintProc onBtnPaint;  // a button face was painted (never for stHidden)
+  TNotifyEvent OnEnter;      // the pointer entered the control
+  TNotifyEvent OnLeave;      // the pointer left the control
 
   int Border() const { return FBorder; }
   void SetBorder(int Value);  // 0..255

@@ -421,3 +421,31 @@ TEST_F(Gestures, AToolBarClickRightAfterAFullRepaintSelectsTheToolUnderThePointe
   EXPECT_EQ(C().CurrentTool, ToolLine);
   EXPECT_EQ(Form->mainbtn->GetBtnStatus(ToolLine), TBtnStatus::stDown);
 }
+
+TEST_F(Gestures, PressingPictureWhileItIsDownOpensTheDialogForAnotherPicture) {
+  Load(Picture);
+  ASSERT_EQ(C().Picture->Width(), 60);
+  const auto first = Snapshot(Work());
+  const std::string small = Folder.File("small.bmp");
+  WritePlainPicture(small, 20, 10);
+  ASSERT_EQ(Form->mainbtn->GetBtnStatus(ToolPicture), TBtnStatus::stDown);
+  Load(small);  // the same button, still down
+  EXPECT_FALSE(StillWaitingForDialog());
+  ASSERT_NE(C().Picture, nullptr);
+  EXPECT_EQ(C().Picture->Width(), 20);
+  EXPECT_GT(CountDifferences(Work(), *first), 100000) << "the new picture fills the sheet";
+  EXPECT_EQ(C().Session.UndoSteps(), 2u);
+  EXPECT_EQ(Form->mainbtn->GetBtnStatus(ToolPicture), TBtnStatus::stDown);
+  // The other tools keep the bar's rule: a second press does nothing.
+  PressTool(ToolPolygon);
+  const size_t steps = C().Session.UndoSteps();
+  Move(100, 150);
+  Down(100, 150);
+  Move(130, 180);
+  Up(130, 180);
+  const auto dragged = Snapshot(Work());
+  PressTool(ToolPolygon);
+  EXPECT_EQ(CountDifferences(Work(), *dragged), 0) << "not drawn again";
+  EXPECT_EQ(C().Session.UndoSteps(), steps + 1);
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+}

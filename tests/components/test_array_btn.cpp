@@ -367,6 +367,29 @@ TEST_F(ArrayBtnTest, PressesAndReleasesThatChangeNothing) {
   EXPECT_EQ(c->GetBtnStatus(4), TBtnStatus::stDown);
 }
 
+TEST_F(ArrayBtnTest, APressOnADownButtonIsToldThroughItsOwnEventAndChangesNothing) {
+  auto* c = AddToolBar();
+  c->onBtnRepress = [this](TObject* sender, uint8_t nr, TBtnStatus s, TMouseButton b) {
+    EXPECT_EQ(sender, Control);
+    Log.push_back("repress " + std::to_string(nr) + " " + StatusName(s) + " " + ButtonName(b));
+  };
+  Click(4);
+  EXPECT_EQ(Log, (Strings{"enter", "paint 4 hi", "paint 4 down", "change 4 down left"}))
+      << "a press on an up button is no repress";
+  const std::string before = Picture(c);
+  Log.clear();
+  guitest::MousePress(c, Centre(4).x(), Centre(4).y(), Qt::RightButton);
+  guitest::MouseRelease(c, Centre(4).x(), Centre(4).y(), Qt::RightButton);
+  EXPECT_EQ(Log, Strings{"repress 4 down right"});
+  EXPECT_EQ(Statuses()[4], TBtnStatus::stDown);
+  EXPECT_EQ(Picture(c), before) << "nothing repainted";
+  // Over the border no button is pressed, down or not.
+  Log.clear();
+  guitest::MouseMove(c, 3, 20);
+  guitest::MousePress(c, 3, 20);
+  EXPECT_EQ(Log, Strings{});
+}
+
 TEST_F(ArrayBtnTest,
        ReleaseBtnUnderThePointerPaintsItUpAndHighlightsOnlyAfterLeavingAndComingBack) {
   auto* c = AddToolBar();
