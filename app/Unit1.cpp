@@ -635,3 +635,12 @@ bool TForm1::ExecuteOpenDialog(std::string& FileName) {
   FileName = OpenDialog1->FileName;
   return true;
 }
+
+void TForm1::ShowHandleCursor(uint8_t HandleCode) {
+  // Top-left and bottom-right lie on one diagonal, top-right and
+  // bottom-left on the other; code 5 (a tiny rectangle) takes the first.
+  TCursor cursor = TCursor::crCross;
+  if (HandleCode == 1 || HandleCode == 4 || HandleCode == 5) cursor = TCursor::crSizeNWSE;
+  if (HandleCode == 2 || HandleCode == 3) cursor = TCursor::crSizeNESW;
+  if (PaintBox1->Cursor() != cursor) PaintBox1->SetCursor(cursor);
+}

@@ -149,6 +149,7 @@ class TForm1 : public TForm, public TToolWindow {
   void ReleaseBtn(uint8_t BtnNr) override;
   int StretchModeItem() override;
   bool ExecuteOpenDialog(std::string& FileName) override;
+  void ShowHandleCursor(uint8_t HandleCode) override;
 
  private:
   // MouseX, MouseY := (X, Y), snapped to the grid unless Shift is held.

@@ -219,11 +219,24 @@ void TToolController::DrawHandleMarker() {
   c.Brush.Style = TBrushStyle::bsClear;
   c.Pen.Color = clFuchsia;
   c.Pen.Width = 1;
-  // Centred on the pointer, not on the corner.
-  HandleMarker = Rect(Sub(MouseX, 5), Sub(MouseY, 5), Add(MouseX, 5), Add(MouseY, 5));
+  // Centred on the pointer, not on the corner, but kept inside the sheet:
+  // at a corner of the sheet the whole square shows, not a quarter of it.
+  TRect r = Rect(Sub(MouseX, 5), Sub(MouseY, 5), Add(MouseX, 5), Add(MouseY, 5));
+  const int32_t dx = r.Left < FullRect.Left     ? Sub(FullRect.Left, r.Left)
+                     : r.Right > FullRect.Right ? Sub(FullRect.Right, r.Right)
+                                                : 0;
+  const int32_t dy = r.Top < FullRect.Top         ? Sub(FullRect.Top, r.Top)
+                     : r.Bottom > FullRect.Bottom ? Sub(FullRect.Bottom, r.Bottom)
+                                                  : 0;
+  HandleMarker = Rect(Add(r.Left, dx), Add(r.Top, dy), Add(r.Right, dx), Add(r.Bottom, dy));
   c.Rectangle(HandleMarker);
   AddDirty(HandleMarker);
   ShowDisplay();
+}
+
+void TToolController::SetHandleCode(uint8_t Code) {
+  HandleCode = Code;
+  FWindow.ShowHandleCursor(Code);
 }
 
 void TToolController::EraseHandleMarker() {
@@ -245,7 +258,7 @@ void TToolController::PictureTool() {
           EraseHandleMarker();
           if (code != 0) DrawHandleMarker();
         }
-        HandleCode = code;
+        SetHandleCode(code);
       } else if (ToolState == PointerDragging) {
         if (HandleCode != 0) EraseHandleMarker();
         MoveHandleEdges();

@@ -34,7 +34,7 @@ void TToolController::EndGesture() {
   ToolState = BandIdle;
   PolyHover = false;
   PolyHoverPrev = false;
-  HandleCode = 0;
+  SetHandleCode(0);
   // What the gesture drew is a step, a call that raised among it.
   AreaButtonHeld = false;
   Session.EndEvent(false);
@@ -204,7 +204,7 @@ void TToolController::ShowUndone(const std::optional<TUndone>& Undone) {
   // whole display is restored, since a clip frame may come or go too.
   PolyHover = false;
   PolyHoverPrev = false;
-  HandleCode = 0;
+  SetHandleCode(0);
   AddChanged(FullRect);
   RefreshView();
 }

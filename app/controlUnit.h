@@ -92,6 +92,9 @@ class TToolWindow {
   virtual void ReleaseBtn(uint8_t BtnNr) = 0;  // mainbtn.ReleaseBtn
   virtual int StretchModeItem() = 0;           // selected item of "stretch mode"
   virtual bool ExecuteOpenDialog(std::string& FileName) = 0;  // OpenDialog1
+  // The drawing area's cursor for the picture handle under the pointer:
+  // a diagonal resize cursor over a corner, the cross over none (code 0).
+  virtual void ShowHandleCursor(uint8_t HandleCode) = 0;
 };
 
 class TToolController {
@@ -223,6 +226,8 @@ class TToolController {
   uint8_t HandleCodeAt() const;
   void DrawHandleMarker();
   void EraseHandleMarker();
+  // HandleCode := Code, and the cursor that shows it.
+  void SetHandleCode(uint8_t Code);
 
   // Frees the surfaces and any picture (FormDestroy).
   void FreeSurfaces();

@@ -449,3 +449,50 @@ TEST_F(Gestures, PressingPictureWhileItIsDownOpensTheDialogForAnotherPicture) {
   EXPECT_EQ(C().Session.UndoSteps(), steps + 1);
   EXPECT_TRUE(Reports.empty()) << Reports.front();
 }
+
+// --- The picture's handles -----------------------------------------------------------
+
+TEST_F(Gestures, AHandleAtACornerOfTheSheetShowsItsWholeMarkerAndADiagonalCursor) {
+  Load(Picture);
+  struct Corner {
+    int x, y, code;
+    Qt::CursorShape cursor;
+  };
+  const Corner corners[] = {{0, 0, 1, Qt::SizeFDiagCursor},
+                            {600, 0, 2, Qt::SizeBDiagCursor},
+                            {0, 500, 3, Qt::SizeBDiagCursor},
+                            {600, 500, 4, Qt::SizeFDiagCursor}};
+  QWidget* area = Form->PaintBox1->Widget();
+  for (const Corner& k : corners) {
+    SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+    Move(300, 250);
+    EXPECT_EQ(area->cursor().shape(), Qt::CrossCursor);
+    Move(k.x, k.y);
+    ASSERT_EQ(C().HandleCode, k.code);
+    EXPECT_EQ(area->cursor().shape(), k.cursor);
+    // The 10 x 10 outline lies inside the sheet, all 36 of its pixels shown.
+    const TRect m = C().HandleMarker;
+    EXPECT_EQ(m.Right - m.Left, 10);
+    EXPECT_EQ(m.Bottom - m.Top, 10);
+    EXPECT_GE(m.Left, 0);
+    EXPECT_GE(m.Top, 0);
+    EXPECT_LE(m.Right, 601);
+    EXPECT_LE(m.Bottom, 501);
+    EXPECT_EQ(CountColour(Screen(), kFuchsia, m), 36);
+  }
+  // The cursor stays diagonal while the corner is dragged, and goes back
+  // to the cross once the pointer leaves the handles.
+  Down(600, 500);
+  Move(400, 300);
+  EXPECT_EQ(area->cursor().shape(), Qt::SizeFDiagCursor);
+  Up(400, 300);
+  Move(200, 200);
+  EXPECT_EQ(area->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(ScreenAgainstWork(), 0) << "no marker left";
+  // Away from the sheet's edges the marker is centred on the pointer.
+  Move(400, 300);
+  EXPECT_EQ(C().HandleMarker, Rect(395, 295, 405, 305));
+  // Another tool takes the cursor back too.
+  PressTool(ToolLine);
+  EXPECT_EQ(area->cursor().shape(), Qt::CrossCursor);
+}

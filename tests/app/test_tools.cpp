@@ -334,12 +334,22 @@ TEST_F(PictureTool, FullDestFillsTheAreaWhenSelected) {
 
 TEST_F(PictureTool, TheAreasCornersAreItsHandles) {
   LoadThroughDialog(Path);
-  const std::pair<QPoint, int> handles[] = {{{0, 0}, 1},     {{600, 0}, 2},   {{0, 500}, 3},
-                                            {{600, 500}, 4}, {{300, 250}, 0}, {{300, 0}, 0}};
-  for (auto [p, code] : handles) {
+  // The marker is centred on the pointer, moved inside the sheet where it
+  // would reach past an edge.
+  struct Handle {
+    QPoint p;
+    int code;
+    TRect marker;
+  };
+  const Handle handles[] = {{{0, 0}, 1, Rect(0, 0, 10, 10)},
+                            {{600, 0}, 2, Rect(591, 0, 601, 10)},
+                            {{0, 500}, 3, Rect(0, 491, 10, 501)},
+                            {{600, 500}, 4, Rect(591, 491, 601, 501)},
+                            {{300, 250}, 0, {}},
+                            {{300, 0}, 0, {}}};
+  for (const auto& [p, code, marker] : handles) {
     Move(p.x() + 3, p.y() - 2);  // snapped onto the corner
     EXPECT_EQ(C().HandleCode, code) << p.x() << "," << p.y();
-    const TRect marker = Rect(p.x() - 5, p.y() - 5, p.x() + 5, p.y() + 5);
     if (code != 0) {
       EXPECT_EQ(C().HandleMarker, marker);
       EXPECT_GT(CountColour(Screen(), kFuchsia, marker), 0);

@@ -142,6 +142,8 @@ void TControl::SetCursor(TCursor value) {
     case TCursor::crArrow: FWidget->setCursor(Qt::ArrowCursor); break;
     case TCursor::crHandPoint: FWidget->setCursor(Qt::PointingHandCursor); break;
     case TCursor::crCross: FWidget->setCursor(Qt::CrossCursor); break;
+    case TCursor::crSizeNWSE: FWidget->setCursor(Qt::SizeFDiagCursor); break;
+    case TCursor::crSizeNESW: FWidget->setCursor(Qt::SizeBDiagCursor); break;
   }
 }
 

@@ -35,7 +35,9 @@ enum TShiftFlag : uint32_t {
   ssDouble = 64
 };
 using TShiftState = uint32_t;
-enum class TCursor { crDefault, crArrow, crHandPoint, crCross };
+// crSizeNWSE resizes from top left to bottom right, crSizeNESW from top
+// right to bottom left.
+enum class TCursor { crDefault, crArrow, crHandPoint, crCross, crSizeNWSE, crSizeNESW };
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
