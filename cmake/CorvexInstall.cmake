@@ -67,9 +67,9 @@ install(EXPORT CorvexTargets
 
 # The drawing libraries are pure C++ and static, with nothing to find for a
 # consumer beyond the targets themselves; the image library, static too,
-# needs QtGui and zlib at the consumer's link.
+# needs QtGui, zlib and libpng at the consumer's link.
 if(TARGET toolkit_imageio)
-  set(CORVEX_IMAGEIO_DEPENDENCIES "find_dependency(Qt6 COMPONENTS Gui)\nfind_dependency(ZLIB)\nset(Corvex_imageio_FOUND TRUE)")
+  set(CORVEX_IMAGEIO_DEPENDENCIES "find_dependency(Qt6 COMPONENTS Gui)\nfind_dependency(ZLIB)\nfind_dependency(PNG)\nset(Corvex_imageio_FOUND TRUE)")
 else()
   set(CORVEX_IMAGEIO_DEPENDENCIES "")
 endif()

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake g++ pkg-config
   libgtest-dev libgmock-dev
-  qt6-base-dev zlib1g-dev
+  qt6-base-dev zlib1g-dev libpng-dev
   fonts-liberation2 fonts-dejavu-core
   xvfb xdotool x11-utils imagemagick
   clang-14 libclang-rt-14-dev

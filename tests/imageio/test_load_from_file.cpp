@@ -254,6 +254,26 @@ Bytes GifFile(const Picture& p, const std::vector<uint32_t>& palette, uint16_t w
   return out.U8(0).U8(0x3B);
 }
 
+// A GIF of a black and a white colour whose picture data is the given
+// 3-bit codes (minimum code size 2: 4 clears, 5 ends), in one sub-block.
+Bytes GifOfCodes(uint16_t width, uint16_t height, const std::vector<int>& codes) {
+  Bytes out;
+  out.Text("GIF89a").U16(width).U16(height).U8(0x80).U8(0).U8(0);
+  out.U8(0).U8(0).U8(0).U8(0xFF).U8(0xFF).U8(0xFF);
+  out.U8(0x2C).U16(0).U16(0).U16(width).U16(height).U8(0).U8(2);
+  Bytes data;
+  uint32_t bits = 0;
+  int count = 0;
+  for (int code : codes) {
+    bits |= uint32_t(code) << count;
+    for (count += 3; count >= 8; count -= 8, bits >>= 8) data.U8(bits & 0xFF);
+  }
+  if (count) data.U8(bits & 0xFF);
+  return out.U8(uint8_t(data.size())).Append(data).U8(0).U8(0x3B);
+}
+
+const std::vector<uint8_t> kStartOfScan = {0xFF, 0xDA};
+
 // --- PNG chunks, for a header the tests make up ---
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
@@ -705,6 +725,28 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
       {"a PNG over the memory bound",
        [](ImageFiles& t) { return t.Write("large.png", PngOfSize(20000, 20000)); }, false,
        "(256 MiB)"},
+      // Data that ends before the pixels do: the decoders of these formats
+      // would make the rest up (grey or black).
+      {"a JPEG whose end marker follows its start of scan",
+       [&](ImageFiles& t) {
+         std::vector<uint8_t> jpeg = qtFile(t, "whole.jpg", "JPEG");
+         const auto sos =
+             std::search(jpeg.begin(), jpeg.end(), kStartOfScan.begin(), kStartOfScan.end());
+         jpeg.resize(size_t(sos - jpeg.begin()) + 2 + (sos[2] << 8 | sos[3]));
+         return t.Write("empty.jpg", Bytes().Append(jpeg).U8(0xFF).U8(0xD9));
+       },
+       false, "cut off inside its pixel data"},
+      {"a GIF of 8192 x 8192 pixels in 34 bytes: a clear and an end code",
+       [](ImageFiles& t) {
+         return t.Write("empty.gif", GifOfCodes(8192, 8192, {4, 5}));
+       },
+       false, "cut off inside its pixel data"},
+      {"a GIF whose codes give three of its five rows",
+       [](ImageFiles& t) {
+         return t.Write("short.gif",
+                        GifFile({"ABBBCCDDAAB", "AAAAAAAAAAA", "DCBADCBADCB"}, kPalette, 11, 5));
+       },
+       false, "cut off inside its pixel data"},
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.what);
@@ -740,8 +782,10 @@ TEST_F(ImageFiles, BadFilesRaiseAClearErrorAndKeepTheBitmap) {
 namespace {
 
 // A grey progressive JPEG of side x side pixels: its tables, a DC scan, then
-// `scans` AC scans without data (each of which the decoder runs over the
-// whole picture).
+// `scans` AC scans (each of which the decoder runs over the whole picture),
+// each scan with the fewest bytes that code all of its blocks: a one-bit
+// code per block for the DC scan, and one end-of-band run of 16384 blocks
+// (a one-bit code and 14 bits) per 16384 blocks for an AC scan.
 Bytes ProgressiveJpeg(uint16_t side, int scans) {
   auto segment = [](Bytes& out, uint8_t marker, const Bytes& payload) {
     out.U8(0xFF)
@@ -773,9 +817,13 @@ Bytes ProgressiveJpeg(uint16_t side, int scans) {
     for (int i = 0; i < 15; ++i) huffman.U8(0);
     segment(out, 0xC4, huffman.U8(table ? 0xE0 : 0x00));
   }
+  const size_t blocks = size_t(side / 8) * (side / 8);
   segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(0).U8(0).U8(0));
-  for (int i = 0; i < scans; ++i)
+  out.Append(std::vector<uint8_t>((blocks + 7) / 8, 0));
+  for (int i = 0; i < scans; ++i) {
     segment(out, 0xDA, Bytes().U8(1).U8(1).U8(0x00).U8(1).U8(63).U8(0));
+    out.Append(std::vector<uint8_t>((blocks + 16383) / 16384 * 15 / 8 + 1, 0));
+  }
   return out.U8(0xFF).U8(0xD9);
 }
 
@@ -1113,4 +1161,130 @@ TEST_F(ImageFiles, NoLoadedPixelIsUninitialisedMemory) {
                       (outcome.rfind('\n') == std::string::npos ? 0 : outcome.rfind('\n') + 1)),
             20)
       << outcome;
+}
+
+// --- Files much larger than their pictures: read in bounded memory ---
+
+namespace {
+
+// A width x height PNG of 16-bit RGBA rows (the same gradient in each),
+// compressed a row at a time.
+Bytes Rgba16Png(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> row(1 + 8 * size_t(width));
+  for (size_t i = 1; i < row.size(); ++i) row[i] = uint8_t(i * 7);
+  z_stream z{};
+  EXPECT_EQ(deflateInit(&z, 1), Z_OK);
+  Bytes packed;
+  std::vector<uint8_t> out(1 << 16);
+  for (uint32_t y = 0; y < height; ++y) {
+    z.next_in = row.data();
+    z.avail_in = uInt(row.size());
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+      packed.insert(packed.end(), out.begin(), out.end() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  Bytes png;
+  png.U8(0x89).Text("PNG").U8(0x0D).U8(0x0A).U8(0x1A).U8(0x0A);
+  PngChunk(png, Bytes().Text("IHDR").BE32(width).BE32(height).U8(16).U8(6).U8(0).U8(0).U8(0));
+  PngChunk(png, Bytes().Text("IDAT").Append(packed));
+  return PngChunk(png, Bytes().Text("IEND"));
+}
+
+// Writes `bytes` at `offset` of the file at `path`; what lies between is a
+// hole, read as zeros, that takes no disk space.
+void WriteAt(const std::string& path, const std::vector<uint8_t>& bytes, off_t offset) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, long(offset), SEEK_SET), 0);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+// A PNG of 1 x 1 pixel with an ancillary chunk of `size` zero bytes (its
+// checksum is not checked) before its pixel data.
+std::string PngWithAChunk(ImageFiles& t, uint32_t size) {
+  const Bytes png = PngWithStream(1, 1, 0);
+  const size_t afterHeader = 8 + 25;
+  Bytes head;
+  head.Append({png.begin(), png.begin() + long(afterHeader)}).BE32(size).Text("zzZz");
+  const std::string path = t.Write("chunk.png", head);
+  WriteAt(path, Bytes().BE32(0).Append({png.begin() + long(afterHeader), png.end()}),
+          off_t(head.size()) + off_t(size));
+  return path;
+}
+
+// A JPEG with `count` comment segments of 64 KiB after its start marker.
+std::string JpegWithComments(ImageFiles& t, const std::vector<uint8_t>& jpeg, int count) {
+  const std::string path = t.Write("comments.jpg", {0xFF, 0xD8});
+  const off_t segment = 2 + 0xFFFF;
+  for (int i = 0; i < count; ++i) WriteAt(path, {0xFF, 0xFE, 0xFF, 0xFF}, 2 + i * segment);
+  WriteAt(path, {jpeg.begin() + 2, jpeg.end()}, 2 + count * segment);
+  return path;
+}
+
+struct LargeFile {
+  const char* what;
+  std::function<std::string(ImageFiles&)> make;  // makes the file, gives its path
+  const char* outcome;
+};
+
+}  // namespace
+
+// Each file loads in a child whose address space has room for 128 MiB
+// more than it holds: well above what the loader needs (the picture's
+// store, at most 64 MiB here, and buffers of a few hundred kB), well below
+// what reading the whole file or decoding a 16-bit picture in 8 bytes a
+// pixel beside the store would take.
+TEST_F(ImageFiles, FilesMuchLargerThanTheirPicturesLoadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves its shadow memory in the address space";
+#endif
+  constexpr off_t kGiB = off_t(1) << 30;
+  QImage small(8, 8, QImage::Format_RGB32);
+  small.fill(qRgb(200, 30, 50));
+  const std::vector<LargeFile> cases = {
+      {"a PNG of 1 x 1 pixel padded to 1 GiB",
+       [&](ImageFiles& t) { return Sparse(t, "padded.png", PngWithStream(1, 1, 0), kGiB - 1); },
+       "loaded 1 x 1"},
+      {"a PNG of 1 x 1 pixel with a chunk of 200 MB",
+       [](ImageFiles& t) { return PngWithAChunk(t, 200 << 20); }, "loaded 1 x 1"},
+      {"a 16-bit RGBA PNG of 4096 x 4096 pixels",
+       [](ImageFiles& t) { return t.Write("rgba16.png", Rgba16Png(4096, 4096)); },
+       "loaded 4096 x 4096"},
+      {"a JPEG of 8 x 8 pixels padded to 1 GiB",
+       [&](ImageFiles& t) {
+         return Sparse(t, "padded.jpg",
+                       Bytes().Append(t.Read(t.SaveWithQt("s.jpg", small, "JPEG"))), kGiB - 1);
+       },
+       "loaded 8 x 8"},
+      {"a JPEG of 8 x 8 pixels with 3000 comments of 64 KiB",
+       [&](ImageFiles& t) {
+         return JpegWithComments(t, t.Read(t.SaveWithQt("s.jpg", small, "JPEG")), 3000);
+       },
+       "loaded 8 x 8"},
+      {"a GIF of 11 x 5 pixels padded to 1 GiB",
+       [](ImageFiles& t) {
+         return Sparse(t, "padded.gif", GifFile(kFourColours, kPalette), kGiB - 1);
+       },
+       "loaded 11 x 5"},
+  };
+  for (const LargeFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.make(*this);
+    const std::string outcome = InChild([&] {
+      std::ifstream statm("/proc/self/statm");
+      size_t pages = 0;
+      statm >> pages;
+      const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(128) << 20);
+      const rlimit limit{room, room};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+      return LoadOutcome(path);
+    });
+    EXPECT_EQ(outcome, c.outcome);
+    fs::remove(path);
+  }
 }

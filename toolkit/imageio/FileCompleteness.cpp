@@ -3,17 +3,15 @@
 #include "toolkit/imageio/FileCompleteness.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace imageio {
 namespace {
 
 const std::string kComplete;
 enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
-
-uint32_t U16LE(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t U32LE(const uint8_t* p) { return U16LE(p) | U16LE(p + 2) << 16; }
-uint32_t U16BE(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
 
 std::string CutOff(const char* where) { return std::string("the file is cut off ") + where; }
 
@@ -22,27 +20,28 @@ std::string CutOff(const char* where) { return std::string("the file is cut off 
 // Qt's reader takes the old core header (12 bytes), the Windows headers of
 // 40, 108 and 124 bytes and the OS/2 header of 64, whose first 40 bytes are
 // laid out alike.
-bool ReadBmpHeader(const uint8_t* d, size_t n, BmpHeader& h) {
+bool ReadBmpHeader(FileBytes& d, BmpHeader& h) {
+  const uint64_t n = d.Size();
   if (n < 18) return false;
-  h.infoSize = U32LE(d + 14);
+  h.infoSize = d.U32LE(14);
   const bool core = h.infoSize == 12;
   h.known = core || h.infoSize == 40 || h.infoSize == 64 || h.infoSize == 108 || h.infoSize == 124;
   if (n < 14 + uint64_t(h.infoSize)) return false;
-  const uint64_t offset = U32LE(d + 10);
+  const uint64_t offset = d.U32LE(10);
   h.start = offset;
   if (!h.known) return true;
   uint32_t colours = 0;
   if (core) {
-    h.width = U16LE(d + 18);
-    h.height = int16_t(U16LE(d + 20));
-    h.bpp = U16LE(d + 24);
+    h.width = d.U16LE(18);
+    h.height = int16_t(d.U16LE(20));
+    h.bpp = d.U16LE(24);
     h.compression = 0;
   } else {
-    h.width = int32_t(U32LE(d + 18));
-    h.height = int32_t(U32LE(d + 22));
-    h.bpp = U16LE(d + 28);
-    h.compression = U32LE(d + 30);
-    colours = U32LE(d + 46);
+    h.width = int32_t(d.U32LE(18));
+    h.height = int32_t(d.U32LE(22));
+    h.bpp = d.U16LE(28);
+    h.compression = d.U32LE(30);
+    colours = d.U32LE(46);
   }
   h.width = std::llabs(h.width);
   h.height = std::llabs(h.height);
@@ -72,17 +71,20 @@ uint64_t BmpPixelBytes(const BmpHeader& h) {
 namespace {
 
 // BMP: the pixel rows that the header announces, or an RLE stream that
-// reaches its end marker (or its last row).
-std::string MissingBmpData(const uint8_t* d, size_t n) {
+// reaches its end marker (or its last row). The caller gives the file only
+// as far as the header says that its pixels reach.
+std::string MissingBmpData(FileBytes& d, DecoderView& view) {
+  const uint64_t n = d.Size();
+  view.Add(0, n);
   BmpHeader h;
-  if (!ReadBmpHeader(d, n, h)) return CutOff("inside its header");
+  if (!ReadBmpHeader(d, h)) return CutOff("inside its header");
   // A header of another size is the reader's to judge; but the reader reads
   // on from the header when the pixel offset lies past the end of the file,
   // and such a file would load as pixels that it does not hold.
   if (!h.known) return h.start >= n ? CutOff("before its pixel data") : kComplete;
 
   if (h.compression == kRgb || h.compression == kBitFields || h.compression == kAlphaBitFields) {
-    if (uint64_t(n) < h.start + BmpPixelBytes(h)) return CutOff("inside its pixel rows");
+    if (n < h.start + BmpPixelBytes(h)) return CutOff("inside its pixel rows");
     return kComplete;
   }
   if ((h.compression == kRle8 && h.bpp == 8) || (h.compression == kRle4 && h.bpp == 4)) {
@@ -120,40 +122,213 @@ std::string MissingBmpData(const uint8_t* d, size_t n) {
   return kComplete;  // compressions the reader refuses or judges itself
 }
 
-// JPEG: the markers up to the end-of-image marker, skipping segment payloads
-// by their length and entropy-coded data up to the next marker.
-std::string MissingJpegData(const uint8_t* d, size_t n) {
-  if (n < 2 || d[0] != 0xFF || d[1] != 0xD8) return kComplete;
-  const std::string cut = CutOff("before the end of its JPEG data");
-  size_t pos = 2;
-  for (;;) {
-    if (pos >= n) return cut;
-    if (d[pos] != 0xFF) return kComplete;     // malformed: the reader reports it
-    while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
-    if (pos >= n) return cut;
-    const uint8_t marker = d[pos++];
-    if (marker == 0xD9) return kComplete;                                // end of image
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no payload
-    if (pos + 2 > n) return cut;
-    pos += U16BE(d + pos);
-    if (marker != 0xDA) continue;
-    // Entropy-coded data after a start of scan: FF 00 is a data byte and
-    // FF D0..D7 a restart; anything else is the next marker.
-    for (;;) {
-      if (pos + 1 >= n) return cut;
-      if (d[pos] == 0xFF && d[pos + 1] != 0 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7)) break;
-      ++pos;
-    }
+// What a JPEG frame header says about the picture's blocks.
+struct JpegFrame {
+  bool seen = false, progressive = false, arithmetic = false;
+  uint64_t width = 0, height = 0;
+  unsigned hMax = 1, vMax = 1;
+  std::vector<std::array<unsigned, 3>> components;  // id, h, v
+};
+
+bool IsFrameHeader(uint8_t m) {
+  return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+// `pos` is where the frame header's fields begin: precision, height,
+// width, the number of components, then id, sampling and table of each.
+void ReadFrame(FileBytes& d, uint64_t pos, uint8_t marker, JpegFrame& f) {
+  if (pos + 6 > d.Size()) return;
+  f = JpegFrame();
+  f.seen = true;
+  f.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+  f.arithmetic = marker >= 0xC9;
+  f.height = d.U16BE(pos + 1);
+  f.width = d.U16BE(pos + 3);
+  const unsigned count = d[pos + 5];
+  for (unsigned i = 0; i < count && pos + 6 + 3 * i + 3 <= d.Size(); ++i) {
+    const uint8_t sampling = d[pos + 7 + 3 * i];
+    const unsigned h = std::max(1u, unsigned(sampling >> 4)), v = std::max(1u, sampling & 15u);
+    f.components.push_back({d[pos + 6 + 3 * i], h, v});
+    f.hMax = std::max(f.hMax, h);
+    f.vMax = std::max(f.vMax, v);
   }
 }
 
-// GIF: the blocks up to the end of the first picture's data.
-std::string MissingGifData(const uint8_t* d, size_t n) {
-  if (n < 13) return CutOff("inside its header");
-  auto tableBytes = [](uint8_t flags) -> size_t {
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+// The 8 x 8 blocks that a scan codes, and the fewest bits of Huffman-coded
+// data that code them: a code is at least one bit, so a sequential block
+// takes two (its DC difference and its end of block), a block of a
+// progressive DC scan one, and an AC scan at least one end-of-band run per
+// 32767 blocks. Arithmetic-coded data has no such floor.
+struct ScanNeeds {
+  uint64_t blocks = 0, fewestBits = 0;
+};
+ScanNeeds Needs(FileBytes& d, uint64_t pos, const JpegFrame& f) {
+  ScanNeeds s;
+  if (!f.seen || f.width == 0 || f.height == 0 || pos + 1 > d.Size()) return s;
+  const unsigned count = d[pos];
+  auto sampling = [&](unsigned id) -> std::array<unsigned, 3> {
+    for (const auto& c : f.components)
+      if (c[0] == id) return c;
+    return {id, 1, 1};
+  };
+  if (count == 1 && pos + 2 <= d.Size()) {
+    const auto c = sampling(d[pos + 1]);
+    s.blocks =
+        CeilDiv(CeilDiv(f.width * c[1], f.hMax), 8) * CeilDiv(CeilDiv(f.height * c[2], f.vMax), 8);
+  } else {
+    uint64_t perMcu = 0;
+    for (unsigned i = 0; i < count && pos + 2 + 2 * i <= d.Size(); ++i) {
+      const auto c = sampling(d[pos + 1 + 2 * i]);
+      perMcu += uint64_t(c[1]) * c[2];
+    }
+    s.blocks = CeilDiv(f.width, 8 * f.hMax) * CeilDiv(f.height, 8 * f.vMax) * perMcu;
+  }
+  const uint64_t spectralStart = pos + 1 + 2 * count < d.Size() ? d[pos + 1 + 2 * count] : 0;
+  if (f.arithmetic) return s;
+  s.fewestBits = !f.progressive       ? 2 * s.blocks
+                 : spectralStart == 0 ? s.blocks
+                                      : CeilDiv(s.blocks, 32767);
+  return s;
+}
+
+// Segments that leave the pixels as they are: comments and the application
+// segments other than JFIF (APP0) and Adobe's (APP14), which tell the
+// colour transform.
+bool IsMetadata(uint8_t m) { return m == 0xFE || (m >= 0xE1 && m <= 0xEF && m != 0xEE); }
+
+// Tables and headers that a decoder may be given, in all: far more than any
+// encoder writes (a progressive picture has a few kB).
+constexpr uint64_t kMaxJpegTableBytes = 1 << 20;
+// Bytes of coded data that an 8 x 8 block can take in one scan: 64 codes of
+// at most 16 bits with at most 11 extra bits, every byte stuffed; a restart
+// marker per block on top.
+constexpr uint64_t kMaxBytesPerBlock = 2 * 64 * 27 / 8 + 2;
+
+// JPEG: the markers up to the end-of-image marker, skipping segment payloads
+// by their length and entropy-coded data up to the next marker.
+std::string MissingJpegData(FileBytes& d, DecoderView& view) {
+  const uint64_t n = d.Size();
+  if (n < 2 || d[0] != 0xFF || d[1] != 0xD8) {
+    view.Add(0, n);
+    return kComplete;
+  }
+  view.Add(0, 2);
+  const std::string cut = CutOff("before the end of its JPEG data");
+  JpegFrame frame;
+  uint64_t pos = 2, tableBytes = 0;
+  for (;;) {
+    if (pos >= n) return cut;
+    if (d[pos] != 0xFF) {  // malformed: the reader reports it
+      view.Add(pos, 1);
+      return kComplete;
+    }
+    while (pos < n && d[pos] == 0xFF) ++pos;  // fill bytes
+    if (pos >= n) return cut;
+    const uint64_t markerAt = pos - 1;
+    const uint8_t marker = d[pos++];
+    if (marker == 0xD9 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      view.Add(markerAt, 2);
+      if (marker == 0xD9) return kComplete;  // end of image
+      continue;                              // no payload
+    }
+    if (pos + 2 > n) return cut;
+    const uint64_t payload = pos;
+    pos += d.U16BE(pos);
+    if (pos > n) return cut;
+    if (!IsMetadata(marker)) {
+      view.Add(markerAt, pos - markerAt);
+      tableBytes += pos - markerAt;
+      if (tableBytes > kMaxJpegTableBytes)
+        return "its JPEG headers and tables take more than " +
+               std::to_string(kMaxJpegTableBytes >> 20) + " MiB";
+    }
+    if (IsFrameHeader(marker)) ReadFrame(d, payload + 2, marker, frame);
+    if (marker != 0xDA) continue;
+    // Entropy-coded data after a start of scan: FF 00 is a data byte and
+    // FF D0..D7 a restart; anything else is the next marker.
+    const ScanNeeds needs = Needs(d, payload + 2, frame);
+    const uint64_t most = needs.blocks * kMaxBytesPerBlock + 64 * 1024;
+    const uint64_t data = pos;
+    for (;;) {
+      if (pos + 1 >= n) return cut;
+      if (d[pos] == 0xFF && d[pos + 1] != 0 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7)) break;
+      if (needs.blocks && pos - data > most)
+        return "its JPEG scan holds more data than a picture of " + std::to_string(frame.width) +
+               " x " + std::to_string(frame.height) + " pixels takes";
+      ++pos;
+    }
+    if (pos - data < CeilDiv(needs.fewestBits, 8)) return CutOff("inside its pixel data");
+    view.Add(data, pos - data);
+  }
+}
+
+// The pixels that the LZW codes of a GIF picture give, counted as Qt's
+// decoder counts them (a code past the table stands for the next entry),
+// up to `wanted`; `pos` ends past the data's terminating block, or at the
+// end of the file when there is none.
+uint64_t LzwPixels(FileBytes& d, uint64_t& pos, unsigned minCodeSize, uint64_t wanted,
+                   bool& terminated) {
+  const unsigned clear = 1u << minCodeSize, end = clear + 1;
+  std::vector<uint16_t> lengths(4096, 1);
+  unsigned width = minCodeSize + 1, next = clear + 2;
+  int previous = -1;
+  uint64_t pixels = 0;
+  uint32_t bits = 0;
+  unsigned count = 0;
+  bool ended = false;
+  terminated = false;
+  while (pos < d.Size()) {
+    const uint8_t length = d[pos++];
+    if (length == 0) {
+      terminated = true;
+      return pixels;
+    }
+    for (uint64_t i = 0; i < length && pos + i < d.Size() && !ended && pixels < wanted; ++i) {
+      bits |= uint32_t(d[pos + i]) << count;
+      count += 8;
+      while (count >= width && !ended) {
+        const unsigned code = bits & ((1u << width) - 1);
+        bits >>= width;
+        count -= width;
+        if (code == clear) {
+          width = minCodeSize + 1;
+          next = clear + 2;
+          previous = -1;
+        } else if (code == end) {
+          ended = true;
+        } else if (previous < 0) {
+          pixels += 1;
+          previous = int(code);
+        } else {
+          pixels += code < next ? lengths[code] : lengths[size_t(previous)] + 1u;
+          if (next < 4096) {
+            lengths[next] = uint16_t(std::min(4096u, lengths[size_t(previous)] + 1u));
+            if (++next == (1u << width) && width < 12) ++width;
+          }
+          previous = int(code);
+        }
+      }
+    }
+    pos += length;
+  }
+  return pixels;
+}
+
+// GIF: the blocks up to the end of the first picture's data, which must
+// give every pixel of the picture.
+std::string MissingGifData(FileBytes& d, DecoderView& view) {
+  const uint64_t n = d.Size();
+  if (n < 13) {
+    view.Add(0, n);
+    return CutOff("inside its header");
+  }
+  auto tableBytes = [](uint8_t flags) -> uint64_t {
     return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0;
   };
-  size_t pos = 13 + tableBytes(d[10]);
+  uint64_t pos = 13 + tableBytes(d[10]);
+  view.Add(0, std::min(pos, n));
   // Sub-blocks: a length byte and that many bytes, up to a length of 0.
   auto skipSubBlocks = [&]() {
     while (pos < n) {
@@ -166,49 +341,81 @@ std::string MissingGifData(const uint8_t* d, size_t n) {
   const std::string cut = CutOff("before the end of its first picture");
   for (;;) {
     if (pos >= n) return cut;
+    const uint64_t start = pos;
     const uint8_t introducer = d[pos++];
     if (introducer == 0x21) {  // extension: a label, then sub-blocks
-      ++pos;
+      if (pos >= n) return cut;
+      const uint8_t label = d[pos++];
       if (!skipSubBlocks()) return cut;
+      // Only the graphic control (its transparent colour) acts on the
+      // picture; comments, text and application data are left out.
+      if (label == 0xF9) view.Add(start, pos - start);
     } else if (introducer == 0x2C) {  // image descriptor, local table, code size, data
       if (pos + 9 > n) return cut;
       // The reader leaves the part of the screen (whose size the file
       // header gives) that the first picture does not cover unwritten.
-      if (U16LE(d + pos) != 0 || U16LE(d + pos + 2) != 0 || U16LE(d + pos + 4) != U16LE(d + 6) ||
-          U16LE(d + pos + 6) != U16LE(d + 8))
+      const uint64_t w = d.U16LE(pos + 4), h = d.U16LE(pos + 6);
+      if (d.U16LE(pos) != 0 || d.U16LE(pos + 2) != 0 || w != d.U16LE(6) || h != d.U16LE(8))
         return "its first picture does not cover the screen size in its header";
-      pos += 9 + tableBytes(d[pos + 8]) + 1;
-      return skipSubBlocks() ? kComplete : cut;
+      pos += 9 + tableBytes(d[pos + 8]);
+      if (pos >= n) return cut;
+      const unsigned minCodeSize = d[pos++];
+      if (minCodeSize < 1 || minCodeSize > 11) {
+        view.Add(start, std::min(pos, n) - start);
+        return kComplete;  // the reader refuses it
+      }
+      bool terminated = false;
+      const uint64_t pixels = LzwPixels(d, pos, minCodeSize, w * h, terminated);
+      pos = std::min(pos, n);
+      view.Add(start, pos - start);
+      view.tail = {0x3B};  // the trailer: the reader looks no further
+      if (!terminated) return cut;
+      return pixels < w * h ? CutOff("inside its pixel data") : kComplete;
     } else {
+      view.Add(start, 1);
       return kComplete;  // a trailer before any picture, or garbage: the reader reports it
     }
   }
 }
 
+// The chunks that the decoder reads: the header, the palette and its
+// transparency, the pixel data and the end. Text, colour profiles, gamma
+// and the rest leave the stored colours as they are.
+bool IsDecodedChunk(FileBytes& d, uint64_t pos) {
+  const uint8_t* t = d.At(pos + 4, 4);
+  for (const char* kept : {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"})
+    if (std::equal(t, t + 4, kept)) return true;
+  return false;
+}
+
 // PNG: the chunks, each a length, a type, its data and a checksum, up to the
 // end chunk. (libpng refuses cut-off image data itself; this also names the
 // reason.)
-std::string MissingPngData(const uint8_t* d, size_t n) {
-  uint64_t pos = 8;  // the signature
+std::string MissingPngData(FileBytes& d, DecoderView& view) {
+  const uint64_t n = d.Size();
+  view.Add(0, std::min<uint64_t>(8, n));  // the signature
+  uint64_t pos = 8;
   for (;;) {
     if (pos + 8 > n) return CutOff("before its end chunk");
-    const uint64_t length =
-        uint64_t(d[pos]) << 24 | uint64_t(d[pos + 1]) << 16 | U16BE(d + pos + 2);
+    const uint64_t length = d.U32BE(pos);
     const bool end =
         d[pos + 4] == 'I' && d[pos + 5] == 'E' && d[pos + 6] == 'N' && d[pos + 7] == 'D';
+    const uint64_t chunk = pos;
     pos += 8 + length + 4;
     if (pos > n) return CutOff(end ? "inside its end chunk" : "before its end chunk");
+    if (IsDecodedChunk(d, chunk)) view.Add(chunk, pos - chunk);
     if (end) return kComplete;
   }
 }
 
 }  // namespace
 
-std::string MissingData(std::string_view format, const uint8_t* data, size_t size) {
-  if (format == "bmp") return MissingBmpData(data, size);
-  if (format == "jpeg" || format == "jpg") return MissingJpegData(data, size);
-  if (format == "gif") return MissingGifData(data, size);
-  if (format == "png") return MissingPngData(data, size);
+std::string MissingData(std::string_view format, FileBytes& file, DecoderView& view) {
+  if (format == "bmp") return MissingBmpData(file, view);
+  if (format == "jpeg" || format == "jpg") return MissingJpegData(file, view);
+  if (format == "gif") return MissingGifData(file, view);
+  if (format == "png") return MissingPngData(file, view);
+  view.Add(0, file.Size());
   return kComplete;
 }
 

@@ -2,32 +2,29 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "toolkit/graphics/FileReplace.h"
 
 namespace imageio {
 
-void InputFile::ReadUpTo(QByteArray& bytes, int64_t total) {
-  // One byte past the size it had tells a file that grew meanwhile.
-  total = std::min(total, FFile.Size() + 1);
-  int64_t have = bytes.size();
-  if (have >= total) return;
-  bytes.resize(qsizetype(total));
-  while (have < total) {
-    const ssize_t n = ::pread(FFile.Fd(), bytes.data() + have,
-                              size_t(std::min<int64_t>(total - have, 1 << 24)), off_t(have));
+size_t InputFile::ReadAt(void* to, size_t size, int64_t offset) {
+  size_t have = 0;
+  while (have < size) {
+    const ssize_t n = ::pread(FFile.Fd(), static_cast<char*>(to) + have, size - have,
+                              off_t(offset + int64_t(have)));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      bytes.resize(qsizetype(have));
-      FFile.Fail("it cannot be read: " + FileErrorReason(err));
+      FFile.Fail("it cannot be read: " + FileErrorReason(errno));
     }
     if (n == 0) break;
-    have += n;
+    have += size_t(n);
   }
-  bytes.resize(qsizetype(have));
+  return have;
+}
+
+void InputFile::ReadAll(void* to, size_t size, int64_t offset) {
+  if (ReadAt(to, size, offset) < size) FFile.Fail("it was made shorter while it was read");
 }
 
 }  // namespace imageio

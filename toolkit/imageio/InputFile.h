@@ -3,8 +3,7 @@
 // links) is opened, so a FIFO cannot block the open and a device cannot feed
 // an endless read; the reads are bounded by the caller. Names are bytes, as
 // the file system takes them.
-#include <QByteArray>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,9 +21,12 @@ class InputFile {
   // The file's size when it was opened.
   int64_t Size() const { return FFile.Size(); }
 
-  // Reads on until `bytes` holds `total` bytes (at most one more than the
-  // size) or the file ends; raises EFileError on a read error.
-  void ReadUpTo(QByteArray& bytes, int64_t total);
+  // Reads `size` bytes at `offset` into `to`, or fewer where the file ends;
+  // gives how many. Raises EFileError on a read error.
+  size_t ReadAt(void* to, size_t size, int64_t offset);
+  // Like ReadAt, but a file that ends early (it shrank after it was opened)
+  // raises EFileError.
+  void ReadAll(void* to, size_t size, int64_t offset);
 
  private:
   TRegularFile FFile;

@@ -4,12 +4,15 @@
 // picture), into the 32-bit store with zero top bytes. Colour channels are
 // taken as the file stores them; an alpha channel is dropped.
 //
-// Only a regular file is read, at most 1 GiB of it, a BMP only as far as its
+// Only a regular file is read, of at most 1 GiB, a BMP only as far as its
 // header says its pixels reach; the headers are checked against the bitmap's
 // limits before the rest is read, and the file must hold all the data they
-// announce before anything is decoded. The work of decoding is bounded by the
-// picture's size (see DecodeWork.h). Memory: the decoded picture and the
-// store, converted a band of rows at a time.
+// announce before anything is decoded. The file is never held in memory:
+// walkers read its structure through a small window, and the decoder reads
+// only the parts it needs (see FileCompleteness.h). The work of decoding is
+// bounded by the picture's size (see DecodeWork.h). Memory: the decoded
+// picture and the store, converted a band of rows at a time; a PNG is
+// decoded into the store itself (PngDecoder.h).
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,16 +29,19 @@
 #include "toolkit/graphics/Exceptions.h"
 #include "toolkit/graphics/Types.h"
 #include "toolkit/imageio/DecodeWork.h"
+#include "toolkit/imageio/FileBytes.h"
 #include "toolkit/imageio/FileCompleteness.h"
 #include "toolkit/imageio/InputFile.h"
+#include "toolkit/imageio/PngDecoder.h"
+#include "toolkit/imageio/ViewDevice.h"
 
 namespace {
 
 constexpr int64_t kMaxFileBytes = MaxPictureFileBytes;  // 1 GiB
-// The first bytes of a file hold the headers of every format read here.
+// The first bytes of a file, from which Qt tells its format.
 constexpr int64_t kHeadBytes = 64 * 1024;
-// Qt's decoder may hold up to 8 bytes per pixel (16-bit PNG) before the
-// conversion; its allocation limit (in MiB) allows that for MaxPixels.
+// Qt's BMP, JPEG and GIF readers decode into at most 4 bytes a pixel; their
+// allocation limit (in MiB) allows twice that for MaxPixels.
 constexpr int kDecodeLimitMiB = int(TBitmap::MaxPixels * 8 >> 20);
 // Rows converted to the store at a time.
 constexpr int kBandRows = 64;
@@ -67,37 +74,33 @@ QByteArray FormatOf(QByteArray& bytes) {
   return reader.format();
 }
 
-// What the loader reads of a file.
-struct PictureBytes {
-  QByteArray bytes;
+// A picture file as the loader sees it: its format, and how far it is read.
+struct PictureFile {
+  explicit PictureFile(const std::string& fileName) : file(fileName) {}
+  imageio::InputFile file;
   QByteArray format;
-  bool shortOfFile = false;  // the file goes on past what was read
+  uint64_t readable = 0;     // the bytes that the walkers and the decoder may look at
+  bool shortOfFile = false;  // the file goes on past them
 };
 
-// The headers first; then a BMP as far as its pixel data reaches, any other
-// picture to its end.
-PictureBytes ReadPictureBytes(const std::string& fileName) {
-  imageio::InputFile file(fileName);
-  if (file.Size() > kMaxFileBytes)
-    PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
-  PictureBytes in;
-  file.ReadUpTo(in.bytes, kHeadBytes);
-  if (in.bytes.isEmpty()) PictureFailed(fileName, "the file is empty");
-  in.format = FormatOf(in.bytes);
-  int64_t want = kMaxFileBytes + 1;
+// The format from the first bytes; a BMP is read only as far as its pixel
+// data reaches.
+void Examine(const std::string& fileName, PictureFile& in) {
+  const int64_t size = in.file.Size();
+  if (size > kMaxFileBytes) PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
+  if (size == 0) PictureFailed(fileName, "the file is empty");
+  QByteArray head(qsizetype(std::min(size, kHeadBytes)), '\0');
+  head.resize(qsizetype(in.file.ReadAt(head.data(), size_t(head.size()), 0)));
+  if (head.isEmpty()) PictureFailed(fileName, "the file is empty");
+  in.format = FormatOf(head);
+  in.readable = uint64_t(size);
+  imageio::FileBytes bytes(in.file, in.readable);
   imageio::BmpHeader bmp;
-  if (in.format == "bmp" &&
-      imageio::ReadBmpHeader(reinterpret_cast<const uint8_t*>(in.bytes.constData()),
-                             size_t(in.bytes.size()), bmp) &&
-      bmp.known) {
+  if (in.format == "bmp" && imageio::ReadBmpHeader(bytes, bmp) && bmp.known) {
     CheckSize(fileName, bmp.width, bmp.height);
-    want = int64_t(std::min<uint64_t>(bmp.start + imageio::BmpPixelBytes(bmp), uint64_t(want)));
+    in.readable = std::min<uint64_t>(bmp.start + imageio::BmpPixelBytes(bmp), in.readable);
   }
-  file.ReadUpTo(in.bytes, want);
-  if (in.bytes.size() > kMaxFileBytes)
-    PictureFailed(fileName, "the file is too large: at most 1 GiB is read");
-  in.shortOfFile = in.bytes.size() < file.Size();
-  return in;
+  in.shortOfFile = in.readable < uint64_t(size);
 }
 
 // Qt's allocation limit is process-wide; it is set for one read only.
@@ -116,33 +119,25 @@ class DecodeLimit {
 
 // The format that Qt's reader decodes a picture of this header into; an
 // invalid one when it is not known before decoding.
-QImage::Format GuessedFormat(const QByteArray& format, const uint8_t* data, size_t size,
+QImage::Format GuessedFormat(const QByteArray& format, imageio::FileBytes& bytes,
                              QImageReader& reader) {
   if (format == "jpeg") return reader.imageFormat();
   imageio::BmpHeader bmp;
-  if (format == "bmp" && imageio::ReadBmpHeader(data, size, bmp) && bmp.known) {
+  if (format == "bmp" && imageio::ReadBmpHeader(bytes, bmp) && bmp.known) {
     if (bmp.bpp == 1) return QImage::Format_Mono;
     if (bmp.bpp <= 8) return QImage::Format_Indexed8;
     return QImage::Format_RGB32;
-  }
-  if (format == "png" && size >= 8 + 8 + 13) {
-    const unsigned depth = data[24], colourType = data[25];
-    if (colourType == 0 && depth == 8) return QImage::Format_Grayscale8;
-    if (colourType == 0 && depth == 16) return QImage::Format_Grayscale16;
-    if (colourType == 2 && depth == 8) return QImage::Format_RGB32;
-    if (colourType == 3) return QImage::Format_Indexed8;
-    if (colourType == 6 && depth == 8) return QImage::Format_ARGB32;
   }
   return QImage::Format_Invalid;
 }
 
 // Decodes into a picture filled with zeros first, so that a pixel the data
-// leaves out is black, never what the memory held before. Qt's BMP, PNG and
-// JPEG readers decode into a given picture when it has their size and
-// format; when the reader chose another format than the guess, it decodes
-// once more into a picture of that one. (The GIF reader makes a picture of
-// its own; the completeness check covers it.)
-QImage ReadIntoZeros(QImageReader& reader, QBuffer& buffer, QSize size, QImage::Format guess) {
+// leaves out is black, never what the memory held before. Qt's BMP and JPEG
+// readers decode into a given picture when it has their size and format;
+// when the reader chose another format than the guess, it decodes once more
+// into a picture of that one. (The GIF reader makes a picture of its own;
+// the completeness check covers it.)
+QImage ReadIntoZeros(QImageReader& reader, QIODevice& device, QSize size, QImage::Format guess) {
   QImage image;
   if (guess != QImage::Format_Invalid) {
     image = QImage(size, guess);
@@ -158,33 +153,61 @@ QImage ReadIntoZeros(QImageReader& reader, QBuffer& buffer, QSize size, QImage::
   image = QImage(size, chosen);
   if (image.isNull()) throw std::bad_alloc();
   image.fill(0);
-  buffer.seek(0);
-  QImageReader again(&buffer, reader.format());
+  device.seek(0);
+  QImageReader again(&device, reader.format());
   if (!again.read(&image)) return QImage();
   return image;
 }
 
-QImage Decode(const std::string& fileName, PictureBytes& in) {
-  QBuffer buffer(&in.bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  const QByteArray format = reader.format();
+// The bytes of a view, for a decoder that must see the bytes that were
+// checked, whatever happens to the file meanwhile (Qt's GIF reader leaves
+// what its data does not reach unwritten).
+QByteArray ViewBytes(imageio::InputFile& file, const imageio::DecoderView& view) {
+  imageio::ViewDevice device(file, view);
+  QByteArray bytes(qsizetype(device.size()), '\0');
+  if (device.read(bytes.data(), bytes.size()) != bytes.size())
+    file.ReadAll(bytes.data(), size_t(bytes.size()), 0);  // raises the read error
+  return bytes;
+}
+
+[[noreturn]] void DecodingFailed(const std::string& fileName, const QByteArray& format,
+                                 const std::string& reason, int64_t w, int64_t h) {
+  // A decoder that could not get the memory for the picture fails like
+  // one that met damaged data.
+  if (QImage(int(w), int(h), QImage::Format_ARGB32).isNull()) throw std::bad_alloc();
+  PictureFailed(fileName, "the " + format.toUpper().toStdString() + " data cannot be decoded (" +
+                              reason + ")");
+}
+
+// Decodes the picture: a PNG into the store, another format into a Qt
+// picture that `image` gets.
+TBitmap::TPictureStore Decode(const std::string& fileName, PictureFile& in, QImage& image) {
+  imageio::FileBytes bytes(in.file, in.readable);
+  imageio::DecoderView view;
+  const QByteArray& format = in.format;
   if (format != "bmp" && format != "png" && format != "jpeg" && format != "gif")
     PictureFailed(fileName, "it is not a BMP, PNG, JPEG or GIF picture");
 
   // The size comes from the header, before anything is decoded; then the
   // file must hold all the data that the header announces, and no more work
   // than its picture needs. (A top-down BMP reports a negative height.)
-  const auto* data = reinterpret_cast<const uint8_t*>(in.bytes.constData());
-  const size_t size = size_t(in.bytes.size());
-  std::string missing = imageio::MissingData(format.toStdString(), data, size);
+  std::string missing = imageio::MissingData(format.toStdString(), bytes, view);
   if (!missing.empty() && in.shortOfFile)
     missing = "its run-length data runs on past what a picture of its size can take";
   // Qt's GIF reader makes a picture of the screen size to tell its size:
   // that size is checked first.
-  if (format == "gif" && size >= 10)
-    CheckSize(fileName, data[6] | data[7] << 8, data[8] | data[9] << 8);
+  if (format == "gif" && bytes.Size() >= 10) CheckSize(fileName, bytes.U16LE(6), bytes.U16LE(8));
+  QByteArray gifBytes;
+  std::unique_ptr<QIODevice> device;
+  if (format == "gif") {
+    gifBytes = ViewBytes(in.file, view);
+    auto buffer = std::make_unique<QBuffer>(&gifBytes);
+    buffer->open(QIODevice::ReadOnly);
+    device = std::move(buffer);
+  } else {
+    device = std::make_unique<imageio::ViewDevice>(in.file, view);
+  }
+  QImageReader reader(device.get(), format);
   const QSize declared = reader.size();
   if (declared == QSize()) {
     if (!missing.empty()) PictureFailed(fileName, missing);
@@ -194,24 +217,24 @@ QImage Decode(const std::string& fileName, PictureBytes& in) {
   const int64_t w = std::abs(int64_t(declared.width())), h = std::abs(int64_t(declared.height()));
   CheckSize(fileName, w, h);
   if (!missing.empty()) PictureFailed(fileName, missing);
-  const std::string excess = imageio::ExcessiveWork(format.toStdString(), data, size);
+  const std::string excess = imageio::ExcessiveWork(format.toStdString(), bytes);
   if (!excess.empty()) PictureFailed(fileName, excess);
 
-  QImage image;
+  TBitmap::TPictureStore store;
+  if (format == "png") {
+    std::string error;
+    if (!imageio::DecodePng(in.file, view, int32_t(w), int32_t(h), store, error))
+      DecodingFailed(fileName, format, error, w, h);
+    return store;
+  }
   {
     const DecodeLimit limit;
-    image = ReadIntoZeros(reader, buffer, QSize(int(w), int(h)),
-                          GuessedFormat(format, data, size, reader));
+    image =
+        ReadIntoZeros(reader, *device, QSize(int(w), int(h)), GuessedFormat(format, bytes, reader));
   }
-  if (image.isNull()) {
-    // A decoder that could not get the memory for the picture fails like
-    // one that met damaged data.
-    if (QImage(int(w), int(h), QImage::Format_ARGB32).isNull()) throw std::bad_alloc();
-    PictureFailed(fileName, "the " + format.toUpper().toStdString() + " data cannot be decoded (" +
-                                reader.errorString().toStdString() + ")");
-  }
+  if (image.isNull()) DecodingFailed(fileName, format, reader.errorString().toStdString(), w, h);
   CheckSize(fileName, image.width(), image.height());
-  return image;
+  return store;
 }
 
 // The picture in the bottom-up store with zero top bytes. Straight (not
@@ -244,8 +267,10 @@ TBitmap::TPictureStore ReadPicture(const std::string& fileName) {
   try {
     QImage image;
     {
-      PictureBytes in = ReadPictureBytes(fileName);
-      image = Decode(fileName, in);
+      PictureFile in(fileName);
+      Examine(fileName, in);
+      TBitmap::TPictureStore store = Decode(fileName, in, image);
+      if (image.isNull()) return store;
     }
     return ToStore(image);
   } catch (const std::bad_alloc&) {
