@@ -19,6 +19,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
+#include "script/Script.h"
 
 namespace {
 
@@ -99,10 +100,12 @@ int main(int argc, char** argv) {
     if (!replay.empty()) Form1->ReplayFile(replay);
     if (!record.empty()) Form1->Controller.Session.StartRecording(record);
   } catch (const script::EScriptError& e) {
-    std::fprintf(stderr, "corvex-exerciser: %s: %s\n", replay.c_str(), e.what());
+    // The script's line too, with a caret under the column at fault.
+    std::fprintf(stderr, "corvex-exerciser: %s: %s\n%s", script::Printable(replay).c_str(),
+                 e.what(), e.Excerpt.c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "corvex-exerciser: %s\n", e.what());
+    std::fprintf(stderr, "corvex-exerciser: %s\n", script::Printable(e.what()).c_str());
     return 2;
   }
   Application->Run();

@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   try {
     text = script::ReadScriptFile(scriptName);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "corvex-render: %s\n", e.what());
+    std::fprintf(stderr, "corvex-render: %s\n", script::Printable(e.what()).c_str());
     return kBadInput;
   }
   // Checked whole, then drawn whole into memory: a failing script writes no
@@ -131,11 +131,12 @@ int main(int argc, char** argv) {
     };
     render::DrawScript(std::move(text), sheet, options);
   } catch (const script::EScriptError& e) {
-    std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
-    std::fputs(e.Excerpt.c_str(), stderr);
+    std::fprintf(stderr, "corvex-render: %s: %s\n%s", script::Printable(scriptName).c_str(),
+                 e.what(), e.Excerpt.c_str());
     return kBadInput;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "corvex-render: %s: %s\n", scriptName.c_str(), e.what());
+    std::fprintf(stderr, "corvex-render: %s: %s\n", script::Printable(scriptName).c_str(),
+                 script::Printable(e.what()).c_str());
     return kBadInput;
   }
 
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   try {
     imageio::SavePictureFile(sheet, names[1]);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "corvex-render: %s\n", e.what());
+    std::fprintf(stderr, "corvex-render: %s\n", script::Printable(e.what()).c_str());
     return kCannotWrite;
   }
   return 0;

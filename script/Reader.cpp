@@ -21,12 +21,10 @@ struct Token {
   int ValueColumn = 0;  // where its value begins
 };
 
-// What a message shows of a token: printable ASCII, at most 40 characters.
+// What a message shows of a token: at most 40 bytes of it, in quotes (the
+// error makes it Printable).
 std::string Shown(std::string_view s) {
-  std::string out;
-  for (unsigned char c : s.substr(0, 40)) out += c >= 0x20 && c < 0x7F ? char(c) : '?';
-  if (s.size() > 40) out += "...";
-  return "\"" + out + "\"";
+  return "\"" + std::string(s.substr(0, 40)) + (s.size() > 40 ? "...\"" : "\"");
 }
 
 class LineReader {
@@ -35,7 +33,7 @@ class LineReader {
 
   [[noreturn]] void Fail(int column, const std::string& what) const {
     EScriptError e(FLine, column, what);
-    e.Excerpt = ShowScriptLine(FText, column);
+    e.Locate(column, ShowScriptLine(FText, column));
     throw e;
   }
 
@@ -132,9 +130,7 @@ class LineReader {
           out += char(v);
           break;
         }
-        default:
-          Fail(at, std::string("an unknown escape \\") +
-                       (e >= 0x20 && e < 0x7F ? std::string(1, e) : "?"));
+        default: Fail(at, std::string("an unknown escape \\") + std::string(1, e));
       }
     }
   }
@@ -434,9 +430,12 @@ void TCheckedScript::ForEachCall(const std::function<void(const TCall&)>& each) 
     try {
       each(call);
     } catch (EScriptError& e) {
-      // A fault of the call's replay: shown with its line.
-      if (e.Line == call.Line && e.Excerpt.empty())
-        e.Excerpt = ShowScriptLine(lines.Content(), e.Column);
+      // A fault of the call's replay: at the call, shown with its line.
+      if (e.Line == call.Line && e.Excerpt.empty()) {
+        const std::string_view content = lines.Content();
+        const int column = e.Column >= 1 ? e.Column : int(content.find_first_not_of(" \t")) + 1;
+        e.Locate(column, ShowScriptLine(content, column));
+      }
       throw;
     }
   }

@@ -92,21 +92,40 @@ struct TScript {
   std::vector<TCall> Calls;
 };
 
-// A script that cannot be read or replayed. Message is "line L: what", as
-// in "line 12: unknown call "elipse""; Column (1-based) points at the
-// token at fault, 0 when the whole line is. Excerpt, when the line's text
-// is known, shows it with a caret under the column (ShowScriptLine).
+// A script that cannot be read or replayed. Message is "line L, column C:
+// what", as in "line 12, column 1: unknown call "elipse"", or "line L:
+// what" when no column is known (Column 0). Column (1-based) points at the
+// token at fault, or at the call when the whole call is. Excerpt, when the
+// line's text is known, shows it with a caret under the column
+// (ShowScriptLine). What the message quotes of the script is Printable.
 class EScriptError : public Exception {
  public:
   EScriptError(int line, int column, const std::string& what)
-      : Exception("line " + std::to_string(line) + ": " + what), Line(line), Column(column) {}
+      : Exception(Compose(line, column, what)), Line(line), Column(column), What(what) {}
+  // Points the error at `column` of its line, shown by `excerpt`.
+  void Locate(int column, std::string excerpt) {
+    Column = column;
+    Message = Compose(Line, Column, What);
+    Excerpt = std::move(excerpt);
+  }
   int Line;
   int Column;
+  std::string What;
   std::string Excerpt;
+
+ private:
+  static std::string Compose(int line, int column, const std::string& what);
 };
 
+// `text` with every byte that a terminal could take as a control escaped
+// as \xhh: C0 controls, DEL, C1 controls (raw or in UTF-8) and bytes that
+// are not UTF-8. Valid UTF-8 text stays as it is.
+std::string Printable(std::string_view text);
+
 // A script line as an error shows it, and a caret under `column` (none
-// for 0): two lines, each indented by two spaces and ended by "\n".
+// for 0): two lines, each indented by two spaces and ended by "\n". The
+// line is Printable, and a long one is cut to a window of about 100
+// characters around the column, "..." where it is cut.
 std::string ShowScriptLine(std::string_view line, int column);
 
 // --- Reading and writing ---------------------------------------------------

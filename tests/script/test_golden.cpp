@@ -157,8 +157,8 @@ TEST(GoldenChecks, WhatCannotBeReadIsNamedAndTheOthersStillRun) {
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.out, "1 passed, 8 failed\n");
   const std::string messages[] = {
-      t.Path("bad/typo.cvx") + ": line 2: unknown call \"elipse\"",
-      t.Path("bad/raises.cvx") + ": line 2: the call raised \"Range check error\"",
+      t.Path("bad/typo.cvx") + ": line 2, column 1: unknown call \"elipse\"",
+      t.Path("bad/raises.cvx") + ": line 2, column 1: the call raised \"Range check error\"",
       t.Path("bad/garbage.png"),
       t.Path("bad/fifo.cvx") + ": not a regular file (a FIFO)",
       t.Path("bad/fifo-picture.png") + "\": it is a FIFO",

@@ -168,7 +168,7 @@ TEST_F(PictureScript, DecodesEachPictureOnceHoweverManyLinesCopyIt) {
     replay(script::DefaultPictureBytes, once);
     ADD_FAILURE() << "a changed file replays";
   } catch (const script::EScriptError& e) {
-    EXPECT_EQ(e.Message, "line 8: a picture file whose SHA-256 differs");
+    EXPECT_EQ(e.Message, "line 8, column 1: a picture file whose SHA-256 differs");
   }
 }
 

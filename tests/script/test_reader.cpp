@@ -150,66 +150,88 @@ TEST(ScriptReader, RefusesBadScriptsNamingTheLineAndTheColumn) {
   const Case cases[] = {
       {"", "line 1: the script does not begin with \"corvex-script 1\"", 0},
       {"# only a comment\n\n", "line 2: the script does not begin with \"corvex-script 1\"", 0},
-      {"line 1 2 3 4\n", "line 1: the script does not begin with \"corvex-script 1\"", 1},
-      {"corvex-script 2\n", "line 1: unsupported script version \"2\"; this reader knows 1", 15},
-      {Script("\n\n\n\n\n\n\n\n\n\nelipse 10 10 50 50\n"), "line 12: unknown call \"elipse\"", 1},
-      {Script("  Line 1 2 3 4"), "line 2: unknown call \"Line\"", 3},
+      {"line 1 2 3 4\n", "line 1, column 1: the script does not begin with \"corvex-script 1\"", 1},
+      {"corvex-script 2\n",
+       "line 1, column 15: unsupported script version \"2\"; this reader knows 1", 15},
+      {Script("\n\n\n\n\n\n\n\n\n\nelipse 10 10 50 50\n"),
+       "line 12, column 1: unknown call \"elipse\"", 1},
+      {Script("  Line 1 2 3 4"), "line 2, column 3: unknown call \"Line\"", 3},
       {Script("pen=#000000 line 1 2 3 4"),
-       "line 2: a line begins with its call, not with a setting", 1},
-      {Script("line 1 2 3"), "line 2: line takes 4 coordinates, not 3", 1},
-      {Script("dot 1 2 3"), "line 2: dot takes 2 coordinates, not 3", 9},
-      {Script("clear 0"), "line 2: clear takes 0 coordinates, not 1", 7},
-      {Script("dot 1 2x"), "line 2: not a number: \"2x\"", 7},
-      {Script("dot 1 -"), "line 2: not a number: \"-\"", 7},
+       "line 2, column 1: a line begins with its call, not with a setting", 1},
+      {Script("line 1 2 3"), "line 2, column 1: line takes 4 coordinates, not 3", 1},
+      {Script("dot 1 2 3"), "line 2, column 9: dot takes 2 coordinates, not 3", 9},
+      {Script("clear 0"), "line 2, column 7: clear takes 0 coordinates, not 1", 7},
+      {Script("dot 1 2x"), "line 2, column 7: not a number: \"2x\"", 7},
+      {Script("dot 1 -"), "line 2, column 7: not a number: \"-\"", 7},
       {Script("dot 1 2147483648"),
-       "line 2: a coordinate must be -2147483648..2147483647, not \"2147483648\"", 7},
+       "line 2, column 7: a coordinate must be -2147483648..2147483647, not \"2147483648\"", 7},
       {Script("dot 1 99999999999999999999999"),
-       "line 2: a coordinate must be -2147483648..2147483647, not \"99999999999999999999999\"", 7},
-      {Script("dot 1 2 pencolour=#000000"), "line 2: unknown setting \"pencolour\"", 9},
-      {Script("ellipse 1 2 3 4 arrows=64"), "line 2: ellipse does not use \"arrows\"", 17},
-      {Script("floodfill 1 2 penwidth=3"), "line 2: floodfill does not use \"penwidth\"", 15},
-      {Script("dot 1 2 penwidth=0"), "line 2: \"penwidth\" must be 1..32, not \"0\"", 18},
-      {Script("dot 1 2 penwidth=33"), "line 2: \"penwidth\" must be 1..32, not \"33\"", 18},
-      {Script("dot 1 2 penlevel=4"), "line 2: \"penlevel\" must be 0..3, not \"4\"", 18},
-      {Script("line 1 2 3 4 penstyle=20"), "line 2: \"penstyle\" must be 0..19, not \"20\"", 23},
-      {Script("floodfill 1 2 fillsize=2"), "line 2: \"fillsize\" must be 0..1, not \"2\"", 24},
-      {Script("dot 1 2 penwidth=2 penwidth=3"), "line 2: the setting \"penwidth\" is given twice",
-       20},
-      {Script("dot 1 2 pen=red"), "line 2: a colour is #RRGGBB in hexadecimal, not \"red\"", 13},
-      {Script("dot 1 2 pen=#12345"), "line 2: a colour is #RRGGBB in hexadecimal, not \"#12345\"",
-       13},
-      {Script("dot 1 2 pen="), "line 2: the setting \"pen\" has no value", 13},
-      {Script("dot 1 2 =3"), "line 2: a setting without a name", 9},
+       "line 2, column 7: a coordinate must be -2147483648..2147483647, not "
+       "\"99999999999999999999999\"",
+       7},
+      {Script("dot 1 2 pencolour=#000000"), "line 2, column 9: unknown setting \"pencolour\"", 9},
+      {Script("ellipse 1 2 3 4 arrows=64"), "line 2, column 17: ellipse does not use \"arrows\"",
+       17},
+      {Script("floodfill 1 2 penwidth=3"), "line 2, column 15: floodfill does not use \"penwidth\"",
+       15},
+      {Script("dot 1 2 penwidth=0"), "line 2, column 18: \"penwidth\" must be 1..32, not \"0\"",
+       18},
+      {Script("dot 1 2 penwidth=33"), "line 2, column 18: \"penwidth\" must be 1..32, not \"33\"",
+       18},
+      {Script("dot 1 2 penlevel=4"), "line 2, column 18: \"penlevel\" must be 0..3, not \"4\"", 18},
+      {Script("line 1 2 3 4 penstyle=20"),
+       "line 2, column 23: \"penstyle\" must be 0..19, not \"20\"", 23},
+      {Script("floodfill 1 2 fillsize=2"),
+       "line 2, column 24: \"fillsize\" must be 0..1, not \"2\"", 24},
+      {Script("dot 1 2 penwidth=2 penwidth=3"),
+       "line 2, column 20: the setting \"penwidth\" is given twice", 20},
+      {Script("dot 1 2 pen=red"),
+       "line 2, column 13: a colour is #RRGGBB in hexadecimal, not \"red\"", 13},
+      {Script("dot 1 2 pen=#12345"),
+       "line 2, column 13: a colour is #RRGGBB in hexadecimal, not \"#12345\"", 13},
+      {Script("dot 1 2 pen="), "line 2, column 13: the setting \"pen\" has no value", 13},
+      {Script("dot 1 2 =3"), "line 2, column 9: a setting without a name", 9},
       {Script("dot 1 2 clip=1,2,3"),
-       "line 2: a rectangle is 4 numbers joined by commas, not \"1,2,3\"", 14},
+       "line 2, column 14: a rectangle is 4 numbers joined by commas, not \"1,2,3\"", 14},
       {Script("dot 1 2 clip=1,2,3,4,5"),
-       "line 2: a rectangle is 4 numbers joined by commas, not \"1,2,3,4,5\"", 14},
-      {Script("dot 1 2 clip=1,,3,4"), "line 2: not a number: \"\"", 16},
-      {Script("polygon"), "line 2: polygon needs its points, as X,Y", 1},
-      {Script("polygon 1,2 3"), "line 2: a point is 2 numbers joined by commas, not \"3\"", 13},
-      {Script("picture 0 0 9 9 file=\"a.bmp\""), "line 2: a picture file needs its \"sha256\"", 1},
+       "line 2, column 14: a rectangle is 4 numbers joined by commas, not \"1,2,3,4,5\"", 14},
+      {Script("dot 1 2 clip=1,,3,4"), "line 2, column 16: not a number: \"\"", 16},
+      {Script("polygon"), "line 2, column 1: polygon needs its points, as X,Y", 1},
+      {Script("polygon 1,2 3"),
+       "line 2, column 13: a point is 2 numbers joined by commas, not \"3\"", 13},
+      {Script("picture 0 0 9 9 file=\"a.bmp\""),
+       "line 2, column 1: a picture file needs its \"sha256\"", 1},
       {Script("picture 0 0 9 9 file=a.bmp sha256=" + sha),
-       "line 2: \"file\" takes the file's name in quotes", 22},
-      {Script("picture 0 0 9 9 file=\"\" sha256=" + sha), "line 2: \"file\" names no file", 22},
+       "line 2, column 22: \"file\" takes the file's name in quotes", 22},
+      {Script("picture 0 0 9 9 file=\"\" sha256=" + sha),
+       "line 2, column 22: \"file\" names no file", 22},
       {Script("picture 0 0 9 9 file=\"a.bmp\" sha256=abc"),
-       "line 2: \"sha256\" is 64 hexadecimal digits, not \"abc\"", 37},
-      {Script("picture 0 0 9 9 sha256=" + sha), "line 2: \"sha256\" without the picture's \"file\"",
-       1},
-      {Script("picture 0 0 9 9"), "line 2: a picture without a \"file\" needs its \"src\"", 1},
+       "line 2, column 37: \"sha256\" is 64 hexadecimal digits, not \"abc\"", 37},
+      {Script("picture 0 0 9 9 sha256=" + sha),
+       "line 2, column 1: \"sha256\" without the picture's \"file\"", 1},
+      {Script("picture 0 0 9 9"),
+       "line 2, column 1: a picture without a \"file\" needs its \"src\"", 1},
       {Script("picture 0 0 9 9 src=0,0,5000,10"),
-       "line 2: the \"src\" of a picture without a file must reach 1..4096 pixels right and down",
+       "line 2, column 1: the \"src\" of a picture without a file must reach 1..4096 pixels right "
+       "and down",
        1},
-      {Script("picture 0 0 9 9 file=\"a.bmp"), "line 2: a string without its closing quote", 22},
-      {Script("picture 0 0 9 9 file=\"a\\q\""), "line 2: an unknown escape \\q", 24},
-      {Script("picture 0 0 9 9 file=\"a\\x0\""), "line 2: \\x takes two hexadecimal digits", 24},
-      {Script("picture 0 0 9 9 file=\"a\\x00\""), "line 2: a string cannot hold byte 0", 24},
-      {Script("picture 0 0 9 9 file=\"a\"b"), "line 2: a space must follow the closing quote", 25},
-      {Script("dot 1 \"2\""), "line 2: a quote outside a setting's value", 7},
-      {Script("dot 1 2 penwidth=\"3\""), "line 2: \"penwidth\" takes no quoted value", 18},
-      {Script("dot 1 2 raises=oops"), "line 2: \"raises\" takes the error's message in quotes", 16},
-      {Script("dot 1\x01 2"), "line 2: a control character (byte 0x01)", 6},
-      {Script(std::string("dot 1 2\0", 8)), "line 2: a control character (byte 0x00)", 8},
-      {Script("dot 1 2 file=\"x\""), "line 2: dot does not use \"file\"", 9},
+      {Script("picture 0 0 9 9 file=\"a.bmp"),
+       "line 2, column 22: a string without its closing quote", 22},
+      {Script("picture 0 0 9 9 file=\"a\\q\""), "line 2, column 24: an unknown escape \\q", 24},
+      {Script("picture 0 0 9 9 file=\"a\\x0\""),
+       "line 2, column 24: \\x takes two hexadecimal digits", 24},
+      {Script("picture 0 0 9 9 file=\"a\\x00\""), "line 2, column 24: a string cannot hold byte 0",
+       24},
+      {Script("picture 0 0 9 9 file=\"a\"b"),
+       "line 2, column 25: a space must follow the closing quote", 25},
+      {Script("dot 1 \"2\""), "line 2, column 7: a quote outside a setting's value", 7},
+      {Script("dot 1 2 penwidth=\"3\""), "line 2, column 18: \"penwidth\" takes no quoted value",
+       18},
+      {Script("dot 1 2 raises=oops"),
+       "line 2, column 16: \"raises\" takes the error's message in quotes", 16},
+      {Script("dot 1\x01 2"), "line 2, column 6: a control character (byte 0x01)", 6},
+      {Script(std::string("dot 1 2\0", 8)), "line 2, column 8: a control character (byte 0x00)", 8},
+      {Script("dot 1 2 file=\"x\""), "line 2, column 9: dot does not use \"file\"", 9},
   };
   for (const Case& c : cases) {
     try {
@@ -233,6 +255,78 @@ TEST(ScriptReader, RefusesAPolygonOfMoreThanAThousandPointsAndAnOversizedScript)
   } catch (const script::EScriptError& e) {
     EXPECT_EQ(e.Message, "line 1: the script is larger than 64 MiB");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- How errors show the script -------------------------------------------------------
+
+// Bytes a terminal would act on are shown escaped; text stays as it is.
+TEST(ScriptErrors, ShowControlBytesEscaped) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"plain text, \"quoted\" \\x", "plain text, \"quoted\" \\x"},
+      {"\x1B[2J\x07\x7F\t\n", "\\x1b[2J\\x07\\x7f\\x09\\x0a"},
+      {"csi \x9B"
+       "31m",
+       "csi \\x9b31m"},  // a raw C1 byte
+      {"csi \xC2\x9B"
+       "31m",
+       "csi \\xc2\\x9b31m"},  // C1 in UTF-8
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\xC3", "\\xc3"},  // cut short
+      {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", "\\xc0\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(script::Printable(c.text), c.shown) << c.shown;
+
+  // In a message, whatever the script's word holds.
+  try {
+    script::ReadScript(Script("dot\x1B]0;title\x07 1 2\n"));
+    ADD_FAILURE();
+  } catch (const script::EScriptError& e) {
+    EXPECT_EQ(e.Message, "line 2, column 4: a control character (byte 0x1B)");
+    EXPECT_EQ(e.Excerpt, "  dot\\x1b]0;title\\x07 1 2\n     ^\n");
+  }
+  try {
+    script::ReadScript(Script("d\xC2\x9Bt 1 2 pen=#\x9B\n"));
+    ADD_FAILURE();
+  } catch (const script::EScriptError& e) {
+    EXPECT_EQ(e.Message, "line 2, column 1: unknown call \"d\\xc2\\x9bt\"");
+  }
+}
+
+// The line of the fault, cut to a window around its column; the caret
+// stands under the column whatever came before it.
+TEST(ScriptErrors, ShowAWindowOfALongLineWithTheCaretUnderTheColumn) {
+  const auto caretUnder = [](const std::string& excerpt) {
+    const size_t end = excerpt.find('\n');
+    const std::string shown = excerpt.substr(0, end), caret = excerpt.substr(end + 1);
+    EXPECT_EQ(caret.back(), '\n');
+    EXPECT_EQ(caret.find_first_not_of(' '), caret.size() - 2) << caret;
+    return shown.substr(caret.size() - 2);
+  };
+  const std::string far = std::string(200000, ' ') + "bad word";
+  const std::string shown = script::ShowScriptLine(far, 200001);
+  EXPECT_EQ(caretUnder(shown), "bad word");
+  EXPECT_EQ(shown.substr(0, 5), "  ...");
+  EXPECT_LE(shown.find('\n'), 2u + 3 + 100);
+
+  const std::string wide = "dot 1 2 " + std::string(300, 'x') + " end";
+  EXPECT_EQ(caretUnder(script::ShowScriptLine(wide, 1)).substr(0, 12), "dot 1 2 xxxx");
+  EXPECT_EQ(script::ShowScriptLine(wide, 1).substr(99, 7), "xxx...\n");
+  EXPECT_EQ(caretUnder(script::ShowScriptLine(wide, int(wide.size()) - 2)), "end");
+  EXPECT_EQ(caretUnder(script::ShowScriptLine(wide, int(wide.size()) + 1)), "");
+
+  // Escaped bytes, tabs and UTF-8 before the column.
+  EXPECT_EQ(script::ShowScriptLine("\x1B\tcaf\xC3\xA9 here", 9),
+            "  \\x1b caf\xC3\xA9 here\n"
+            "            ^\n");
+  // No column: the start of the line, no caret.
+  EXPECT_EQ(script::ShowScriptLine(wide, 0).find('^'), std::string::npos);
+  EXPECT_EQ(script::ShowScriptLine(wide, 0).substr(0, 9), "  dot 1 2");
 }
 
 }  // namespace

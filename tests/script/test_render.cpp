@@ -78,9 +78,10 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
       "corvex-script 1\npicture 0 0 9 9 file=\"good.cvx\" sha256=" + std::string(64, 'a') + "\n");
   const std::string out = f.File("out.bmp");
   const Case cases[] = {
-      {{typo, out}, "typo.cvx: line 12: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},
-      {{late, out}, "line 5: the call raised \"Range check error\""},
-      {{changed, out}, "line 2: a picture file whose SHA-256 differs"},
+      {{typo, out},
+       "typo.cvx: line 12, column 1: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},
+      {{late, out}, "line 5, column 1: the call raised \"Range check error\""},
+      {{changed, out}, "line 2, column 1: a picture file whose SHA-256 differs"},
       {{f.File("none.cvx"), out}, "Cannot read the script"},
       {{"/dev/zero", out}, "not a regular file"},
       {{f.Path, out}, "not a regular file"},
@@ -142,7 +143,8 @@ TEST(ExerciserReplay, ABadScriptOrCommandLineExitsWithTwoBeforeAnyWindow) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--replay", typo}, "typo.cvx: line 3: unknown call \"elipse\""},
+      {{"--replay", typo},
+       "typo.cvx: line 3, column 1: unknown call \"elipse\"\n  elipse 1 2 3 4\n  ^\n"},
       {{"--replay", f.File("none.cvx")}, "Cannot read the script"},
       {{"--replay"}, "--replay takes a file"},
       {{"--record", f.Path}, "Cannot save"},
@@ -156,6 +158,41 @@ TEST(ExerciserReplay, ABadScriptOrCommandLineExitsWithTwoBeforeAnyWindow) {
   }
 }
 #endif
+
+// What a fault echoes of the script reaches the terminal escaped, and a
+// long line is shown around its column, by corvex-render and by the
+// exerciser's --replay alike.
+TEST(Render, ErrorsShowControlBytesEscapedAndALongLineAroundTheColumn) {
+  ScratchFolder f;
+  const std::string far(200000, ' ');
+  const struct {
+    std::string body, message;
+  } cases[] = {
+      {"dot 1 2\x1B[2J", "line 2, column 8: a control character (byte 0x1B)\n  dot 1 2\\x1b[2J\n"},
+      {"d\x9Bt 1 2", "line 2, column 1: unknown call \"d\\x9bt\"\n  d\\x9bt 1 2\n  ^\n"},
+      {"dot 1 2 pen=#\xC2\x9B", "not \"#\\xc2\\x9b\"\n"},
+      {"picture 0 0 9 9 file=\"\\x1b]0;owned\\x07.bmp\" sha256=" + std::string(64, '0'),
+       "line 2, column 1: cannot read the picture file \"\\x1b]0;owned\\x07.bmp\""},
+      {"dot 40000 1 raises=\"\\x9b31m\"",
+       "the call raised \"Range check error\", not \"\\x9b31m\" as recorded"},
+      {far + "bad 1 2", "line 2, column 200001: unknown call \"bad\"\n  ..." +
+                            std::string(40, ' ') + "bad 1 2\n  " + std::string(43, ' ') + "^\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = f.Write("odd.cvx", "corvex-script 1\n" + c.body + "\n");
+    std::vector<Outcome> outcomes = {Render(f, {name, f.File("out.bmp")})};
+#ifdef CORVEX_EXERCISER
+    outcomes.push_back(
+        RunProgram(f, "env", {"QT_QPA_PLATFORM=offscreen", CORVEX_EXERCISER, "--replay", name}));
+#endif
+    for (const Outcome& o : outcomes) {
+      EXPECT_EQ(o.status, 2) << o.err;
+      EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+      for (const char* control : {"\x1B", "\x07", "\x9B"})
+        EXPECT_EQ(o.err.find(control), std::string::npos) << o.err;
+    }
+  }
+}
 
 TEST(Render, AnOutputThatCannotBeWrittenExitsWithOne) {
   ScratchFolder f;
