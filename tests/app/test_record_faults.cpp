@@ -4,6 +4,7 @@
 // lines it missed follow, in order, with the next write that goes through;
 // undo and redo keep it replaying to the drawing all along.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -97,6 +98,75 @@ TEST_F(RecordFaults, AFullDiskKeepsWholeStepsReportsOnceAndTheMissedLinesFollowL
   EXPECT_EQ(CountDifferences(*Replayed(FileText(record)), Work()), 0);
   for (const std::string& report : Reports)
     EXPECT_NE(report.find("no space left"), std::string::npos) << report;
+}
+
+// Starting to record replaces the file as a save does: a start that fails
+// leaves what was there, and makes nothing that was not.
+TEST(RecordStart, AStartThatFailsLosesNothingAndLeavesNothing) {
+  testsupport::SmallDisk disk(8);
+  TempFolder folder;
+  TCorvex work;
+  work.SetWidth(601);
+  work.SetHeight(501);
+  script::DrawEmptySheet(work);
+  TSession session;
+  session.Attach(work);
+  const auto startFails = [&](const std::string& file, const std::string& reason) {
+    try {
+      session.StartRecording(file);
+      ADD_FAILURE() << "recording " << file;
+    } catch (const EFileError& e) {
+      EXPECT_NE(e.Message.find(file), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find(reason), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(session.Recording());
+  };
+  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0644), 0);
+  startFails(folder.File("fifo"), "a FIFO (named pipe), not a regular file");
+  startFails("/dev/null", "a device, not a regular file");
+  startFails(folder.File("none/session.cvx"), "the folder does not exist");
+
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Reason();
+  std::ofstream(disk.File("old.cvx")) << "corvex-script 1\ndot 1 1\n";
+  {
+    // Every block of the disk taken.
+    std::ofstream filler(disk.File("filler"));
+    const std::string block(1024, 'x');
+    for (int i = 0; i < 16 && filler; ++i) filler << block << std::flush;
+  }
+  for (int i = 0; i < 40; ++i) session.Recorder().Dot(10 + i, 10);  // a script of some size
+  session.EndEvent(false);
+  startFails(disk.File("old.cvx"), "no space left");
+  startFails(disk.File("new.cvx"), "no space left");
+  EXPECT_EQ(FileText(disk.File("old.cvx")), "corvex-script 1\ndot 1 1\n");
+  EXPECT_FALSE(std::filesystem::exists(disk.File("new.cvx")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.Path), {}), 2);
+}
+
+// Through a symlink the link's target is recorded and locked, and the link
+// stays: a second session that names the target itself is refused.
+TEST(RecordStart, ThroughASymlinkTheTargetIsRecordedAndLocked) {
+  TempFolder folder;
+  const std::string target = folder.File("session.cvx"), link = folder.File("link.cvx");
+  std::ofstream(target) << "earlier";
+  std::filesystem::create_symlink("session.cvx", link);
+  TCorvex work, other;
+  for (TCorvex* s : {&work, &other}) {
+    s->SetWidth(601);
+    s->SetHeight(501);
+    script::DrawEmptySheet(*s);
+  }
+  TSession session, second;
+  session.Attach(work);
+  second.Attach(other);
+  session.StartRecording(link);
+  session.Recorder().Dot(20, 30);
+  session.EndEvent(false);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(FileText(target), session.ScriptText());
+  EXPECT_EQ(session.Lines().size(), 1u);
+  EXPECT_THROW(second.StartRecording(target), EFileError);
+  EXPECT_EQ(FileText(target), session.ScriptText());
 }
 
 // In a child process (no window: the session alone), under a real file size

@@ -177,6 +177,34 @@ TEST(SaveOwners, TwoSavesOfOneFileAtOnceBothLandAndTheLastRenameWins) {
 #endif
 }
 
+// kill -9 on the way into rename(): the temporary file stays behind, owned
+// by no one, and the next save removes it.
+TEST(SaveOwners, TheTemporaryFileOfASaveKilledBeforeItsRenameGoesWithTheNextSave) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the stop at rename() is written for x86-64";
+#else
+  Folder dir;
+  const fs::path file = dir.path / "out.bmp";
+  std::ofstream(file) << "the old drawing";
+  const Plain killedDrawing(300, 0x102030), nextDrawing(20, 0x405060);
+  const std::string nextBytes = SavedBytes(nextDrawing.b, dir.path / "b.bmp");
+  Child child;
+  if (!StartStoppedAtRename(child, [&] { return SaveOutcome(killedDrawing.b, file); })) {
+    if (child.pid > 0) ::kill(child.pid, SIGKILL), ::waitpid(child.pid, nullptr, 0);
+    GTEST_SKIP() << "ptrace is not allowed here";
+  }
+  ::kill(child.pid, SIGKILL);
+  ::waitpid(child.pid, nullptr, 0);
+  ::close(child.from);
+  EXPECT_EQ(Listing(dir.path).size(), 2u) << "the killed save's temporary file";
+  EXPECT_EQ(ReadAll(file), "the old drawing");
+
+  EXPECT_EQ(SaveOutcome(nextDrawing.b, file), "saved");
+  EXPECT_TRUE(ReadAll(file) == nextBytes);
+  EXPECT_EQ(Listing(dir.path), std::set<std::string>{"out.bmp"});
+#endif
+}
+
 // A recorder's file, held by a child process until the parent says.
 TEST(SaveOwners, AFileAWindowRecordsToIsRefusedToSavesAndToASecondRecorder) {
   Folder dir;

@@ -332,6 +332,7 @@ int ReplaceFileContentsAndLock(const std::string& fileName,
   lock.Fd = LockNamedFile(target, LOCK_EX, true);
   if (lock.Fd < 0 && errno == EWOULDBLOCK)
     SaveFailed(fileName, "another window records its script to it, or a save of it is under way");
+  if (lock.Fd < 0 && errno == ENOENT) TempFailed(fileName, FolderOf(target), ENOENT);
   if (lock.Fd < 0) SaveFailed(fileName, FileErrorReason(errno));
   try {
     return Replace(fileName, parts, true);
