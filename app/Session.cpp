@@ -62,6 +62,8 @@ void TSession::Restart() {
   FUndo.clear();
   FRedo.clear();
   FBytes = 0;
+  FDropped = 0;
+  Commit();
   FLines.clear();
   FScriptBytes = script::VersionLine.size() + 1;
   SyncRecord();
@@ -169,8 +171,53 @@ void TSession::Trim() {
   // The oldest steps go first; their lines stay in the script.
   while (FBytes > FLimit && !FUndo.empty()) {
     FBytes -= StepBytes(FUndo.front());
+    if (FMarked && FDropped < FMark.Steps) FKept.push_back(std::move(FUndo.front()));
     FUndo.pop_front();
+    ++FDropped;
   }
+}
+
+// --- Marks ----------------------------------------------------------------------
+
+TSession::TMark TSession::Mark() {
+  Commit();
+  FMarked = true;
+  FMark = {FDropped + FUndo.size(), FLines.size()};
+  return FMark;
+}
+
+void TSession::Commit() {
+  FMarked = false;
+  FKept.clear();
+}
+
+void TSession::RollBack(const TMark& mark) {
+  FPending.clear();
+  while (!FUndo.empty() && FDropped + FUndo.size() > mark.Steps) {
+    FBytes -= StepBytes(FUndo.back());
+    FUndo.pop_back();
+  }
+  // The steps from before the mark come back, newest first to the front.
+  while (!FKept.empty()) {
+    FBytes += StepBytes(FKept.back());
+    FUndo.push_front(std::move(FKept.back()));
+    FKept.pop_back();
+  }
+  FDropped = mark.Steps - FUndo.size();
+  FMarked = false;
+  for (const Step& s : FRedo) FBytes -= StepBytes(s);
+  FRedo.clear();
+  while (FLines.size() > mark.Lines) {
+    FScriptBytes -= FLines.back().size() + 1;
+    FLines.pop_back();
+  }
+  // The drawing of the last step is the work surface as the caller put it
+  // back, under the tool state as it stands.
+  const TCorvex& w = *FWork;
+  const uint32_t* store = w.Height() > 0 ? w.ScanLine(w.Height() - 1) : nullptr;
+  FDrawn.assign(store, store + size_t(w.Width()) * size_t(w.Height()));
+  FDrawnState = State();
+  SyncRecord();
 }
 
 TUndone TSession::Turn(Step& step, bool back) {

@@ -86,6 +86,23 @@ class TSession {
   std::optional<TUndone> Undo();
   std::optional<TUndone> Redo();
 
+  // Where the history stands, to come back to with RollBack: the steps
+  // made so far (counting those the bound let go) and the script's lines.
+  // Until Commit or RollBack, the steps from before the mark that the bound
+  // lets go are kept aside, so that a roll-back finds them again.
+  struct TMark {
+    size_t Steps = 0;
+    size_t Lines = 0;
+  };
+  TMark Mark();
+  // The steps since the mark stay; what was kept aside goes.
+  void Commit();
+  // Forgets every step made since the mark, and any open step, as if they
+  // had never been made: their lines leave the script (and the record
+  // file), and nothing is left to redo. The caller has put the work
+  // surface's pixels back as they were at the mark.
+  void RollBack(const TMark& mark);
+
   size_t UndoSteps() const { return FUndo.size(); }
   size_t RedoSteps() const { return FRedo.size(); }
   size_t HistoryBytes() const { return FBytes; }
@@ -147,6 +164,10 @@ class TSession {
   std::deque<Step> FUndo;
   std::vector<Step> FRedo;
   size_t FBytes = 0;
+  size_t FDropped = 0;  // the oldest steps that the bound let go
+  bool FMarked = false;
+  TMark FMark;
+  std::deque<Step> FKept;  // let go since the mark, oldest first
   std::vector<std::string> FLines;
   size_t FScriptBytes = 0;  // of ScriptText()
   std::unique_ptr<TRecordFile> FRecord;
