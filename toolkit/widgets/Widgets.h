@@ -8,6 +8,7 @@
 //   Form.h            the form
 //   StdControls.h     label, static text, up-down, check box, radio group
 //   Dialogs.h         the open and save dialogs
+//   Progress.h        the progress box of a long piece of work
 //   Application.h     application object, message loop, exception reports
 //   QtTextEngine.h    fonts and the text engine behind TCanvas text
 //
@@ -18,6 +19,7 @@
 #include "toolkit/widgets/Dialogs.h"
 #include "toolkit/widgets/Form.h"
 #include "toolkit/widgets/GraphicControl.h"
+#include "toolkit/widgets/Progress.h"
 #include "toolkit/widgets/QtTextEngine.h"
 #include "toolkit/widgets/ScreenImage.h"
 #include "toolkit/widgets/StdControls.h"
