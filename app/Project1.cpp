@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
   }
   Application->CreateForm(Form1);
   try {
-    // The replayed lines are the first of the recorded script.
+    // The replayed lines are the first of the recorded script. A replay
+    // cancelled in its progress box leaves the empty sheet.
     if (!replay.empty()) Form1->ReplayFile(replay);
     if (!record.empty()) Form1->Controller.Session.StartRecording(record);
   } catch (const script::EScriptError& e) {

@@ -198,6 +198,14 @@ void TForm1::BuildDialogs() {
   ScriptDialog->Title = "Save session script";
   ScriptDialog->DefaultExt = "cvx";
   ScriptDialog->Filter = "Session script|*.cvx";
+  OpenScriptDialog = new TOpenDialog(this);
+  OpenScriptDialog->Name = "OpenScriptDialog";
+  OpenScriptDialog->Title = "Open session script";
+  OpenScriptDialog->DefaultExt = "cvx";
+  OpenScriptDialog->Filter = "Session script|*.cvx";
+  ReplayProgress = new TProgressDialog(this);
+  ReplayProgress->Name = "ReplayProgress";
+  ReplayProgress->Title = "Replaying session script";
 }
 
 void TForm1::BindEvents() {
@@ -559,6 +567,8 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   } else if (ctrl && Key == 'S') {  // the session's script
     if (!ScriptDialog->Execute()) return;
     Controller.Session.SaveScript(ScriptDialog->FileName);
+  } else if (ctrl && Key == 'O') {  // a session script, drawn into the window
+    OpenScript();
   } else if (ctrl && Key == 'Z') {
     Controller.Undo();
   } else if ((ctrlShift && Key == 'Z') || (ctrl && Key == 'Y')) {
@@ -568,27 +578,45 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   }
 }
 
-void TForm1::ReplayFile(const std::string& FileName,
+bool TForm1::ReplayFile(const std::string& FileName,
                         const std::function<void(size_t done, size_t total)>& Progress) {
   TInspectAfter inspect{*this};
+  return ReplayScriptFile(FileName, TReplaySteps::EachCall, Progress);
+}
+
+void TForm1::OpenScript() {
+  // The modal dialog takes the rest of any gesture, as a report's box does.
+  Controller.EndGesture();
+  if (!OpenScriptDialog->Execute()) return;
+  const std::string& file = OpenScriptDialog->FileName;
+  try {
+    ReplayScriptFile(file, TReplaySteps::AllInOne, {});
+  } catch (const script::EScriptError& e) {
+    throw Exception("Cannot draw the session script \"" + file + "\": " + e.what());
+  }
+  Controller.ReportRecording();
+}
+
+bool TForm1::ReplayScriptFile(const std::string& FileName, TReplaySteps Steps,
+                              const std::function<void(size_t done, size_t total)>& Progress) {
+  // The whole script is read and checked before anything is drawn.
   const script::TCheckedScript s(script::ReadScriptFile(FileName));
   script::TReplayOptions options;
   const size_t slash = FileName.rfind('/');
   options.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : FileName.substr(0, slash);
   options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
   options.Pictures = std::make_shared<script::TPictures>();
-  const size_t total = 2 * s.CallCount();
-  size_t before = 0;
-  if (Progress)
-    options.OnCall = [&](const script::TCall&, size_t done) { Progress(before + done, total); };
-  // All or nothing: the whole script is drawn on a scratch sheet first.
-  TCorvex scratch;
-  scratch.SetWidth(Controller.WorkSurface->Width());
-  scratch.SetHeight(Controller.WorkSurface->Height());
-  script::DrawEmptySheet(scratch);
-  script::Replay(s, scratch, options);
-  before = s.CallCount();
-  Controller.ReplayScript(s, options);
+  const size_t total = s.CallCount();
+  if (Progress) options.OnCall = [&](const script::TCall&, size_t done) { Progress(done, total); };
+  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
+  ReplayProgress->Text = "Drawing " + name + " (" + std::to_string(total) + " calls)";
+  ReplayProgress->Start(total);
+  struct Finish {
+    TProgressDialog* box;
+    ~Finish() { box->Finish(); }
+  } finish{ReplayProgress};
+  return Controller.ReplayScript(
+      s, options, Steps, [this](size_t done, size_t) { return ReplayProgress->Progress(done); });
 }
 
 // --- The pixel inspector ------------------------------------------------------

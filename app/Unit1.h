@@ -81,7 +81,9 @@ class TForm1 : public TForm, public TToolWindow {
   Tkwo7ColorPicker* kwo7ColorPicker2;
   TOpenDialog* OpenDialog1;
   TSaveDialog* SaveDialog1;
-  TSaveDialog* ScriptDialog;  // Ctrl+S: the session's script
+  TSaveDialog* ScriptDialog;        // Ctrl+S: the session's script
+  TOpenDialog* OpenScriptDialog;    // Ctrl+O: a session script to draw
+  TProgressDialog* ReplayProgress;  // a long replay
   // The pixel inspector: the pixel under the pointer below the bench, and
   // the magnifier window that Ctrl+M opens and closes.
   TLabel* StatusLine;
@@ -125,14 +127,17 @@ class TForm1 : public TForm, public TToolWindow {
   void kwo7ColorPicker1Select(TObject* Sender, int32_t color);
   void kwo7ColorPicker2Select(TObject* Sender, int32_t color);
 
-  // Draws the script in `FileName` as the session's first steps (corvex-
-  // exerciser --replay). Raises EScriptError or EFileError; a script that
-  // fails anywhere draws nothing. The script is drawn twice, on a scratch
-  // sheet to check it and then as the steps, each picture file decoded
-  // once; `Progress`, when given, hears after each call how many of the
-  // `total` (twice the calls) are done, and may raise to stop.
-  void ReplayFile(const std::string& FileName,
+  // Draws the script in `FileName` as the session's next steps, one a call
+  // (corvex-exerciser --replay). Raises EScriptError or EFileError; a
+  // script that fails anywhere draws nothing. A long replay shows
+  // ReplayProgress; false when its Cancel was pressed, which draws nothing.
+  // `Progress`, when given, hears after each call how many of the `total`
+  // are done, and may raise to stop (which draws nothing either).
+  bool ReplayFile(const std::string& FileName,
                   const std::function<void(size_t done, size_t total)>& Progress = {});
+  // Ctrl+O: the script chosen in OpenScriptDialog, read and checked whole,
+  // then drawn as one step; a script that fails is reported naming its file.
+  void OpenScript();
 
   // Form operations.
   void UpdateLinePreview();
@@ -156,6 +161,8 @@ class TForm1 : public TForm, public TToolWindow {
   void SetMousePoint(TShiftState Shift, int X, int Y);
   void BuildControls();
   void BuildDialogs();
+  bool ReplayScriptFile(const std::string& FileName, TReplaySteps Steps,
+                        const std::function<void(size_t done, size_t total)>& Progress);
   void ToolButtonAction(uint8_t BtnNr);
   void BindEvents();
   // Runs InspectPointer when a handler ends, also when it raises.

@@ -184,7 +184,7 @@ void TToolController::DotTool() {
   RefreshView();
 }
 
-// --- Undo, redo and replay ---------------------------------------------------
+// --- Undo and redo ---------------------------------------------------
 
 TStepState TToolController::StepState() const {
   return {PolyPoints, ClipArea, ClipActive, Picture, PictureFile, PictureSha256};
@@ -232,26 +232,6 @@ void TToolController::Redo() {
 
 void TToolController::ReportRecording() {
   if (std::optional<std::string> report = Session.TakeRecordReport()) throw EFileError(*report);
-}
-
-void TToolController::ReplayScript(const script::TCheckedScript& Script,
-                                   const script::TReplayOptions& Options) {
-  script::TReplayOptions steps = Options;
-  steps.OnCall = [&](const script::TCall& call, size_t done) {
-    // The session's script names a picture file as found, beside the
-    // replayed script, so that it stands on its own.
-    script::TCall noted = call;
-    if (!noted.File.empty() && noted.File.front() != '/' && !Options.Folder.empty())
-      noted.File = Options.Folder + "/" + noted.File;
-    Session.NoteCall(noted);
-    Session.EndEvent(false);
-    if (Options.OnCall) Options.OnCall(call, done);
-  };
-  script::Replay(Script, *WorkSurface, steps);
-  // The tools start as after "clear": no clip left from the script.
-  WorkSurface->SetClipRect(FullRect);
-  DisplayCanvas().Draw(0, 0, *WorkSurface);
-  FWindow.InvalidatePaintBox();
 }
 
 void TToolController::FreeSurfaces() {

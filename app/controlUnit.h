@@ -12,6 +12,7 @@
 // window and shared by the tools and the window.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +83,12 @@ inline constexpr std::array<TPoint, 16> InitialPolyPoints = {{
     {150, 350},
     {150, 300},
 }};
+
+// How the calls of a replayed script become steps of the session.
+enum class TReplaySteps : uint8_t { EachCall, AllInOne };
+// What a replay reports as it goes: the calls done of the total. Answering
+// false stops it.
+using TReplayProgress = std::function<bool(size_t Done, size_t Total)>;
 
 // What the controller needs of the main window.
 class TToolWindow {
@@ -168,9 +175,14 @@ class TToolController {
   // file (a write that failed, a recording that stopped), once; called at
   // the end of each input event, when the screen is up to date.
   void ReportRecording();
-  // Draws a script on the work surface, each call a step, and shows it.
-  // Options.OnCall hears of each call after its step.
-  void ReplayScript(const script::TCheckedScript& Script, const script::TReplayOptions& Options);
+  // Draws a script on the work surface and shows it, as the session's next
+  // steps: a step for each call (--replay) or one for all of them (Ctrl+O).
+  // All or nothing: a call that fails raises EScriptError, and a Progress
+  // that answers false (Cancel) makes it return false; either way the
+  // drawing, the history and the script stay as they were.
+  // Options.OnCall hears of each call after its step, and may raise to stop.
+  bool ReplayScript(const script::TCheckedScript& Script, const script::TReplayOptions& Options,
+                    TReplaySteps Steps, const TReplayProgress& Progress = {});
 
   // --- Dispatcher ---
   // Routes a mouse event to the current tool; a step ends after it unless
@@ -255,6 +267,8 @@ class TToolController {
   void ShowUndone(const std::optional<TUndone>& Undone);
   // Ends an arc that waits for its second gesture; true when there was one.
   bool EndWaitingGesture();
+  void ReplayCalls(const script::TCheckedScript& Script, const script::TReplayOptions& Options,
+                   TReplaySteps Steps, const TReplayProgress& Progress);
   void MoveHandleEdges();
   TCanvas& DisplayCanvas() { return DisplaySurface->Canvas(); }
 

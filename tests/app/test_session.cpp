@@ -234,8 +234,8 @@ TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNoth
   EXPECT_EQ(C().Session.UndoSteps(), 3u);
 }
 
-// The check on the scratch sheet and the steps read each picture file
-// once: the file may go once it has been read. Progress counts both.
+// A replay, drawn once on the work surface, reads each picture file once:
+// the file may go once it has been read. Progress counts every call.
 TEST_F(Session, AReplayReadsEachPictureFileOnceAndReportsItsProgress) {
   const std::string pictures = folder.File("pictures.cvx");
   {
@@ -252,9 +252,9 @@ TEST_F(Session, AReplayReadsEachPictureFileOnceAndReportsItsProgress) {
   });
   Settle();
   EXPECT_EQ(C().Session.UndoSteps(), 4u);  // the line drawn first, and the three pictures
-  ASSERT_EQ(reports.size(), 6u);
+  ASSERT_EQ(reports.size(), 3u);
   for (size_t i = 0; i < reports.size(); ++i)
-    EXPECT_EQ(reports[i], std::make_pair(i + 1, size_t(6)));
+    EXPECT_EQ(reports[i], std::make_pair(i + 1, size_t(3)));
   EXPECT_NE(Work().GetPixel(245, 120), ColorToPixel(script::SheetColor));
 }
 
