@@ -48,7 +48,7 @@ if(TARGET toolkit_imageio)
     COMPONENT Development)
 endif()
 if(TARGET corvex)
-  install(FILES ${CORVEX_ROOT}/surface/Corvex.h
+  install(FILES ${CORVEX_ROOT}/surface/Corvex.h ${CORVEX_ROOT}/surface/Workers.h
     DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/surface
     COMPONENT Development)
 endif()

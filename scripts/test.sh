@@ -3,7 +3,8 @@
 # builds (warnings are errors) and runs every test; then builds the graphics,
 # surface, script, imageio and components suites with AddressSanitizer and
 # UndefinedBehaviorSanitizer in a build directory of their own and runs them
-# again.
+# again; last the workers and the differential suites under ThreadSanitizer
+# in a third.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${CORVEX_BUILD_DIR:-$ROOT/build}"
@@ -29,3 +30,11 @@ cmake --build "$SANITIZE_BUILD" -j"$(nproc)" --target "${SUITES[@]}"
 labels="^($(IFS='|'; echo "${SUITES[*]}"))\$"
 (cd "$SANITIZE_BUILD" &&
   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 -L "$labels")
+
+echo "ThreadSanitizer run (the workers, and the differential suites on them):"
+TSAN_BUILD="${CORVEX_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+cmake -S "$ROOT" -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_WERROR=ON -DCORVEX_TSAN=ON \
+  -DCORVEX_BUILD_GUI=OFF
+cmake --build "$TSAN_BUILD" -j"$(nproc)" --target surface_tests
+(cd "$TSAN_BUILD" && TSAN_OPTIONS=halt_on_error=1 \
+  ctest --output-on-failure -j"$(nproc)" --timeout 900 -R '^(FastPaths|Workers)\.')

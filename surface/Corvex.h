@@ -30,6 +30,8 @@ inline constexpr std::array<float, 4> ArrowLengthFactors = {2.5f, 1.0f, 0.5f, 0.
 inline constexpr uint8_t ArrowBegin = 0x40;
 inline constexpr uint8_t ArrowEnd = 0x80;
 
+class TWorkers;  // surface/Workers.h
+
 class TCorvex : public TBitmap {
  public:
   // Create: a 10 x 10 surface with the defaults listed in the field comments.
@@ -111,6 +113,13 @@ class TCorvex : public TBitmap {
   void PutPixel(int X, int Y, uint32_t Value);
   void PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& Src);
 
+  // --- Workers (surface/Workers.h) ---
+  // Threads that share the rows of one large call: the union writer's
+  // flush, the flood fill's marking and painting, the picture copy's rows.
+  // None by default (null): every call runs on the caller's thread.
+  void SetWorkers(TWorkers* Workers) { FWorkers = Workers; }
+  TWorkers* Workers() const { return FWorkers; }
+
  private:
   uint8_t FPenWidth = 0;
   uint32_t FPenColor = 0;
@@ -127,6 +136,7 @@ class TCorvex : public TBitmap {
   uint8_t FPenRadius = 0;
   uint8_t* FRowZero = nullptr;
   int32_t FRowStride = 0;
+  TWorkers* FWorkers = nullptr;
 };
 
 // Unit-level functions.

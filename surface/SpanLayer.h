@@ -154,6 +154,11 @@ class UnionWriter {
   }
   void StampWide(int x, int y);
   void WriteOut(int32_t y);
+  // The flush: rows top .. bottom (inside the clip) written out, by the
+  // surface's workers when there are enough pixels; each row is one
+  // interval, so rows can be written in any order and by any thread.
+  int64_t HeldPixels(int32_t top, int32_t bottom) const;
+  void WriteRows(int32_t top, int32_t bottom) const;
   // A run or stamp that leaves 16 bits: the collected pixels go out, then
   // the public primitive raises where it does.
   void Raise(int x1, int y, int x2);

@@ -6,6 +6,7 @@
 // arithmetic of one pixel, which is every kernel's fallback.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -65,9 +66,13 @@ struct SourceRows {
 };
 
 // The destination pixels inside the target: columns Left .. Right - 1 and
-// rows Top .. Bottom - 1 of the W x H picture.
+// rows Top .. Bottom - 1 of the W x H picture, of its rows RowBegin ..
+// RowEnd - 1.
 inline TRect VisiblePart(const PicturePixels& target, const PictureCopy& c) {
-  return target.grid.Window(c.Dest.Left, c.Dest.Top, c.W, c.H);
+  TRect v = target.grid.Window(c.Dest.Left, c.Dest.Top, c.W, c.H);
+  v.Top = std::max(v.Top, c.RowBegin);
+  v.Bottom = std::max(v.Top, std::min(v.Bottom, c.RowEnd));
+  return v;
 }
 
 // --- The weight guard ---

@@ -15,9 +15,11 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "surface/Branches.h"
 #include "surface/CorvexInternal.h"
+#include "surface/WorkerRows.h"
 #include "surface/fast/floodfill.h"
 
 namespace {
@@ -112,32 +114,28 @@ inline uint32_t* FirstFreeNeighbour(uint32_t* from, uint32_t* to, ptrdiff_t offs
   return nullptr;
 }
 
-void MarkWallsInClip(const PixelGrid& grid) {
+// Whether a pixel of rows top .. bottom of the clip has a top byte set.
+bool MarksIn(const PixelGrid& grid, int32_t top, int32_t bottom) {
+  const TRect clip = grid.clip;
+  bool marks = false;
+  __m128i any = _mm_setzero_si128();
+  const int32_t count = clip.Right - clip.Left;
+  for (int32_t y = bottom; y >= top; --y) {
+    const uint32_t* p = grid.At(clip.Left, y);
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+    for (; x < count; ++x) marks |= (p[x] & ~kColourBits) != 0;
+  }
+  return marks || (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
+}
+
+// Rows top .. bottom of the clip: the ring's pixels marked, and, when
+// marksLeft, every top byte inside it cleared and level 0 marked.
+void MarkRows(const PixelGrid& grid, int32_t top, int32_t bottom, bool marksLeft) {
   const TRect clip = grid.clip;
   auto PixelAt = [&grid](int32_t x, int32_t y) { return grid.At(x, y); };
-  // Walls: the ring, and level 0 inside it. Every word the surface writes
-  // has a zero top byte; when that holds for the whole clip rectangle, one
-  // read decides it, and the level-0 pixels inside stay unmarked (the
-  // search tests their level). Otherwise every top byte is cleared and
-  // level 0 marked, as the reference does.
-  bool marksLeft = false;
-  {
-    __m128i any = _mm_setzero_si128();
-    const int32_t count = clip.Right - clip.Left;
-    for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
-      const uint32_t* p = PixelAt(clip.Left, y);
-      int32_t x = 0;
-      for (; x + 4 <= count; x += 4)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
-      for (; x < count; ++x) marksLeft |= (p[x] & ~kColourBits) != 0;
-    }
-    marksLeft |= (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
-  }
-  if (marksLeft)
-    CORVEX_BRANCH(FloodMarksCleared);
-  else
-    CORVEX_BRANCH(FloodMarksKept);
-  for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
+  for (int32_t y = bottom; y >= top; --y) {
     uint32_t* p = PixelAt(clip.Left, y);
     uint32_t* const end = p + (clip.Right - clip.Left);
     if (y == clip.Top || y == clip.Bottom - 1) {
@@ -157,6 +155,28 @@ void MarkWallsInClip(const PixelGrid& grid) {
     for (; p < inner; ++p) *p = (*p & kColourBits) | ((*p & 3) == 0 ? BlockedBit : 0);
     if (inner > PixelAt(clip.Left, y)) *inner = (*inner & kColourBits) | BlockedBit;
   }
+}
+
+// Walls: the ring, and level 0 inside it. Every word the surface writes
+// has a zero top byte; when that holds for the whole clip rectangle, one
+// read decides it, and the level-0 pixels inside stay unmarked (the
+// search tests their level). Otherwise every top byte is cleared and
+// level 0 marked, as the reference does. Both passes go row by row, so
+// the surface's workers may share them.
+void MarkWallsInClip(const TCorvex& Surface, const PixelGrid& grid) {
+  const TRect clip = grid.clip;
+  const int64_t area = int64_t(clip.Right - clip.Left) * (clip.Bottom - clip.Top);
+  std::atomic<bool> marksLeft{false};
+  ForRowBands(Surface, clip.Top, clip.Bottom - 1, area, 1, [&](int32_t a, int32_t b) {
+    if (MarksIn(grid, a, b)) marksLeft.store(true, std::memory_order_relaxed);
+  });
+  const bool marks = marksLeft.load(std::memory_order_relaxed);
+  if (marks)
+    CORVEX_BRANCH(FloodMarksCleared);
+  else
+    CORVEX_BRANCH(FloodMarksKept);
+  ForRowBands(Surface, clip.Top, clip.Bottom - 1, area, 1,
+              [&](int32_t a, int32_t b) { MarkRows(grid, a, b, marks); });
 }
 
 // A run whose scan waits for a child run to be done: what the way back in
@@ -265,21 +285,21 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
   }
 }
 
-void Paint(const PixelGrid& grid, const TCorvex& Surface) {
+// Paint: filled pixels whose pattern bit is set take the brush; every
+// other pixel only loses its marks. The pattern of a row is laid out as
+// lane masks from the clip's left column on, so that the vector starting
+// at column Left + 4k reads lanes 4k mod period onwards.
+void PaintRows(const PixelGrid& grid, const TCorvex& Surface, int32_t top, int32_t bottom) {
   const TRect clip = grid.clip;
   const uint8_t FillSize = Surface.FillSize;
   const uint32_t brushWord = Surface.BrushColor();
-  // Paint: filled pixels whose pattern bit is set take the brush; every
-  // other pixel only loses its marks. The pattern of a row is laid out as
-  // lane masks from the clip's left column on, so that the vector starting
-  // at column Left + 4k reads lanes 4k mod period onwards.
   const int period = FillSize == 1 ? 24 : 8;
   const __m128i brush = _mm_set1_epi32(int(brushWord));
   const __m128i filled = _mm_set1_epi32(int(FilledBit));
   const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
   const int col0 = clip.Left % period;
   alignas(16) uint32_t lanes[24 + 4];
-  for (int32_t y = clip.Bottom - 1; y >= clip.Top; --y) {
+  for (int32_t y = bottom; y >= top; --y) {
     const uint32_t bits =
         FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)];
     for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
@@ -306,11 +326,19 @@ void Paint(const PixelGrid& grid, const TCorvex& Surface) {
   }
 }
 
+// Each row is painted from its own pixels alone: the workers may share it.
+void Paint(const PixelGrid& grid, const TCorvex& Surface) {
+  const TRect clip = grid.clip;
+  const int64_t area = int64_t(clip.Right - clip.Left) * (clip.Bottom - clip.Top);
+  ForRowBands(Surface, clip.Top, clip.Bottom - 1, area, 1,
+              [&](int32_t a, int32_t b) { PaintRows(grid, Surface, a, b); });
+}
+
 }  // namespace
 
 void FastFloodFill(TCorvex& Surface, int seedX, int seedY) {
   const PixelGrid grid = PixelGrid::Of(Surface);
-  MarkWallsInClip(grid);
+  MarkWallsInClip(Surface, grid);
   Search(grid, grid.At(seedX, seedY));
   Paint(grid, Surface);
 }

@@ -9,6 +9,10 @@
 // fixed and bounded, one per thread.
 #include "surface/fast/picture.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "surface/WorkerRows.h"
 #include "surface/fast/PictureKernels.h"
 
 // Destination pixel (j, i) by the reference arithmetic.
@@ -31,11 +35,32 @@ uint32_t ReferencePixel(const PicturePixels& source, const PictureCopy& c, int32
          kColourBits;
 }
 
-bool FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c,
-                    const CpuKernels& Kernels) {
-  const PicturePixels target(Target), source(Source);
+namespace {
+
+bool CopyRows(const PicturePixels& target, const PicturePixels& source, const PictureCopy& c,
+              const CpuKernels& Kernels) {
   if (ReduceByPowerOfTwo(target, source, c, Kernels.halve)) return true;
   for (auto kernel : {Kernels.enlarge, Kernels.reduce, Kernels.guarded})
     if (kernel && kernel(target, source, c)) return true;
   return false;
+}
+
+}  // namespace
+
+// The guarded kernel takes every copy, so where it runs each band of rows
+// is copied by one kernel or another, every one of them exact: the rows
+// may be shared among the surface's workers. Without it the reference
+// copies the whole picture.
+bool FastPutPicture(TCorvex& Target, const TCorvex& Source, const PictureCopy& c,
+                    const CpuKernels& Kernels) {
+  const PicturePixels target(Target), source(Source);
+  if (!Kernels.guarded) return CopyRows(target, source, c, Kernels);
+  const int64_t terms = std::max<int64_t>(1, int64_t(std::ceil(c.step)));
+  ForRowBands(Target, 0, c.H - 1, int64_t(c.W) * c.H * terms * terms, 1, [&](int32_t a, int32_t b) {
+    PictureCopy rows = c;
+    rows.RowBegin = a;
+    rows.RowEnd = b + 1;
+    CopyRows(target, source, rows, Kernels);
+  });
+  return true;
 }

@@ -12,6 +12,7 @@
 
 #include "surface/Branches.h"
 #include "surface/SpanLayer.h"
+#include "surface/WorkerRows.h"
 #include "surface/fast/cpu.h"
 #include "toolkit/graphics/Exceptions.h"
 
@@ -209,13 +210,36 @@ void UnionWriter::Unsafe(int x, int y) {
 }
 
 void UnionWriter::Flush() {
+  int32_t top = FFirst, bottom = FLast;
+  if (FGrid.ClipRows(top, bottom))
+    ForRowBands(FSurface, top, bottom, HeldPixels(top, bottom), 4,
+                [this](int32_t a, int32_t b) { WriteRows(a, b); });
+  for (int32_t row = FFirst; row <= FLast; ++row) {
+    FLo[row] = kEmptyLo;
+    FHi[row] = kEmptyHi;
+  }
+  FFirst = INT32_MAX;
+  FLast = INT32_MIN;
+}
+
+// The pixels held in rows top .. bottom, counted up to what would keep every
+// worker busy: enough to decide how many share the flush.
+int64_t UnionWriter::HeldPixels(int32_t top, int32_t bottom) const {
+  TWorkers* const workers = FSurface.Workers();
+  if (!workers) return 0;
+  const int64_t enough = workers->MinWork() * workers->Count();
+  int64_t pixels = 0;
+  for (int32_t row = top; row <= bottom && pixels < enough; ++row)
+    if (FLo[row] <= FHi[row]) pixels += FHi[row] - FLo[row] + 1;
+  return pixels;
+}
+
+void UnionWriter::WriteRows(int32_t top, int32_t bottom) const {
   // From the bottom row up: memory order in the bottom-up store. Under a
   // level above 0 every pixel is read first; the row kAhead ahead is
   // fetched, every cache line of it, while one is written, so that those
   // reads do not wait. Stamps leave their rows unclipped.
   constexpr int32_t kAhead = 2;
-  int32_t top = FFirst, bottom = FLast;
-  if (!FGrid.ClipRows(top, bottom)) top = bottom + 1;  // nothing inside: only the table is cleared
   auto extent = [&](int32_t row, int32_t& a, int32_t& b) {
     a = FLo[row];
     b = FHi[row];
@@ -230,10 +254,4 @@ void UnionWriter::Flush() {
     }
     if (extent(row, a, b)) FSpan(FGrid.At(a, row), b - a + 1, FWord);
   }
-  for (int32_t row = FFirst; row <= FLast; ++row) {
-    FLo[row] = kEmptyLo;
-    FHi[row] = kEmptyHi;
-  }
-  FFirst = INT32_MAX;
-  FLast = INT32_MIN;
 }

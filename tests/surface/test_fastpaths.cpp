@@ -2,7 +2,9 @@
 // straightforward reference it replaces. Each case builds the same random
 // surface and settings twice from one seed, runs the same call once on each
 // path, and demands pixel-identical surfaces, the same error (or none) and
-// the same ChangedRect. Set CORVEX_SEED to replay a single case.
+// the same ChangedRect. The fast path runs on one thread and again shared
+// among 2 and 7 workers that split every call, however small, so that
+// each band boundary is met. Set CORVEX_SEED to replay a single case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "SurfaceFixture.h"
 #include "support/SurfaceCalls.h"
 #include "surface/CorvexInternal.h"
+#include "surface/Workers.h"
 #include "toolkit/graphics/Exceptions.h"
 
 namespace {
@@ -81,9 +84,11 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
 // Makes a call on the surface and adds its statement to `what`.
 using Call = std::function<void(TCorvex&, std::mt19937&, std::string& what)>;
 
-Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, std::string& what) {
+Outcome Run(uint32_t seed, Placement where, const Call& call, CorvexPath path, std::string& what,
+            TWorkers* workers = nullptr) {
   std::mt19937 g(seed);
   auto s = RandomSurface(g, where);
+  s->SetWorkers(workers);
   PathScope scope(path);
   Outcome out;
   try {
@@ -119,20 +124,24 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
   const char* fixed = std::getenv("CORVEX_SEED");
   const uint32_t first = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : 1;
   const uint32_t count = fixed ? 1 : uint32_t(cases);
+  static TWorkers two(2, 1), seven(7, 1);
   uint64_t sum = 0xCBF29CE484222325ull;
   for (uint32_t seed = first; seed < first + count; ++seed) {
-    std::string what;
-    const Outcome fast = Run(seed, where, call, CorvexPath::Fast, what);
+    std::string what, again;
     const Outcome reference = Run(seed, where, call, CorvexPath::Reference, what);
-    const std::string at = std::string(name) + " seed " + std::to_string(seed) + ": " + what;
-    ASSERT_EQ(fast.error, reference.error) << at;
-    ASSERT_EQ(fast.changed, reference.changed) << at;
-    ASSERT_EQ(fast.pixels.size(), reference.pixels.size()) << at;
-    const auto diff =
-        std::mismatch(fast.pixels.begin(), fast.pixels.end(), reference.pixels.begin());
-    ASSERT_TRUE(diff.first == fast.pixels.end())
-        << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex
-        << *diff.first << ", the reference gives " << *diff.second;
+    for (TWorkers* workers : {static_cast<TWorkers*>(nullptr), &two, &seven}) {
+      const Outcome fast = Run(seed, where, call, CorvexPath::Fast, again, workers);
+      const std::string at = std::string(name) + " seed " + std::to_string(seed) + " on " +
+                             std::to_string(workers ? workers->Count() : 1) + " workers: " + what;
+      ASSERT_EQ(fast.error, reference.error) << at;
+      ASSERT_EQ(fast.changed, reference.changed) << at;
+      ASSERT_EQ(fast.pixels.size(), reference.pixels.size()) << at;
+      const auto diff =
+          std::mismatch(fast.pixels.begin(), fast.pixels.end(), reference.pixels.begin());
+      ASSERT_TRUE(diff.first == fast.pixels.end())
+          << at << ": pixel " << (diff.first - fast.pixels.begin()) << " is " << std::hex
+          << *diff.first << ", the reference gives " << *diff.second;
+    }
     Fold(sum, reference);
   }
   if (!fixed) {

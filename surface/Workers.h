@@ -1,0 +1,65 @@
+#pragma once
+// TWorkers: threads that a caller makes and hands to one or more surfaces
+// (TCorvex::SetWorkers), so that the rows of one large call are drawn by
+// several threads. A surface never makes threads of its own, and has none
+// unless it is given them.
+//
+//   TWorkers workers(8);          // the caller's thread and 7 of its own
+//   TCorvex s;
+//   s.SetWidth(4000), s.SetHeight(4000);
+//   s.SetWorkers(&workers);       // the workers must outlive that use
+//   s.Ellipse(0, 0, 3999, 3999);  // same pixels, error and ChangedRect as without
+//
+// The threads are made with the object and wait, asleep, between calls;
+// sharing out a call allocates nothing. A call too small to gain stays on
+// the caller's thread. One call runs on the workers at a time: surfaces
+// drawn from several threads at once may share workers, each waits its turn.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class TWorkers {
+ public:
+  // Count threads share a call: the caller's and Count - 1 made here.
+  // Count is taken to 1..kMaxCount. A call shares its rows only among as
+  // many threads as it has MinWork pixels for each (written or read): below
+  // that, waking a thread costs more than it saves. A test may pass 1 to
+  // share every call.
+  explicit TWorkers(int Count, int64_t MinWork = kDefaultMinWork);
+  ~TWorkers();
+  TWorkers(const TWorkers&) = delete;
+  TWorkers& operator=(const TWorkers&) = delete;
+
+  static constexpr int kMaxCount = 256;
+  // Waking a worker costs about as much as drawing this many pixels
+  // (bench/bench_peers.cpp, "crossover").
+  static constexpr int64_t kDefaultMinWork = int64_t(1) << 15;
+  int Count() const { return int(FThreads.size()) + 1; }
+  int64_t MinWork() const { return FMinWork; }
+
+  // Runs Task(Context, block) for every block 0 .. Blocks - 1, each once,
+  // on the caller's thread and the workers, and returns when all are done.
+  // Task must not throw. Used by the surface; see surface/WorkerRows.h.
+  using TTask = void (*)(void* Context, int32_t Block) noexcept;
+  void Run(int32_t Blocks, TTask Task, void* Context);
+
+ private:
+  void Serve(std::stop_token stop);
+  void TakeBlocks();
+
+  int64_t FMinWork;
+  std::mutex FRunning;  // one call at a time
+  std::mutex FMutex;
+  std::condition_variable_any FWake;
+  std::condition_variable FDone;
+  uint64_t FGeneration = 0;  // counts the calls; a worker serves each once
+  int FBusy = 0;             // workers still on the current call
+  TTask FTask = nullptr;
+  void* FContext = nullptr;
+  int32_t FBlocks = 0;
+  std::atomic<int32_t> FNext{0};
+  std::vector<std::jthread> FThreads;
+};
