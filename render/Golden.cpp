@@ -10,12 +10,15 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "render/DiffPicture.h"
 #include "render/GoldenTree.h"
 #include "render/Progress.h"
+#include "render/RenderCore.h"
 #include "script/Script.h"
+#include "surface/Workers.h"
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/graphics/FileReplace.h"
 #include "toolkit/imageio/SavePicture.h"
@@ -45,18 +48,26 @@ TOutcome Unreadable(const std::string& message) {
   return {TOutcome::Unreadable, "", "corvex-render: " + message + "\n"};
 }
 
-// Draws NAME.cvx on the empty sheet, as `corvex-render SCRIPT OUT` does.
+// Draws NAME.cvx on the empty sheet, as `corvex-render SCRIPT OUT` does,
+// with workers of its own for its large calls.
 void Draw(const std::string& name, const TOptions& options, TCorvex& sheet) {
   const std::string file = name + ".cvx";
   std::string text = script::ReadScriptFile(file);
+  TWorkers workers(options.Threads);
+  sheet.SetWorkers(&workers);
+  struct Release {
+    TCorvex& sheet;
+    ~Release() { sheet.SetWorkers(nullptr); }
+  } release{sheet};
   try {
-    const script::TCheckedScript script(std::move(text));
-    sheet.SetSize(options.Width, options.Height);
-    script::DrawEmptySheet(sheet);
-    script::TReplayOptions replay;
-    replay.Folder = FolderOf(file);
-    replay.LoadPicture = [](TBitmap& picture, const std::string& f) { picture.LoadFromFile(f); };
-    script::Replay(script, sheet, replay);
+    render::TDrawOptions draw;
+    draw.Width = options.Width;
+    draw.Height = options.Height;
+    draw.Replay.Folder = FolderOf(file);
+    draw.Replay.LoadPicture = [](TBitmap& picture, const std::string& f) {
+      picture.LoadFromFile(f);
+    };
+    render::DrawScript(std::move(text), sheet, draw);
   } catch (const std::exception& e) {
     throw EFileError(file + ": " + e.what());
   }

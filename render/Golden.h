@@ -18,7 +18,8 @@ enum class TCommand { Bless, Check };
 struct TOptions {
   int Width = 601;
   int Height = 501;
-  int Jobs = 0;  // 0: one per core this process may run on
+  int Jobs = 0;     // 0: one per core this process may run on
+  int Threads = 1;  // per drawing: the workers that share its large calls
 };
 
 // Exit status: 0 every script passed (or was blessed), 1 a mismatch or a

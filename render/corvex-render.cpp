@@ -1,10 +1,13 @@
 // corvex-render: draws a Corvex session script on the empty sheet with the
 // same engine as the exerciser, headless, and writes the drawing.
 //
-//   corvex-render [--size WxH] SCRIPT OUT      OUT ending in .png: PNG, else 32-bit BMP
-//   corvex-render [--size WxH] --sha256 SCRIPT  prints the SHA-256 of the BMP file instead
-//   corvex-render [--size WxH] [--jobs N] bless DIR   writes NAME.png for every NAME.cvx in DIR
-//   corvex-render [--size WxH] [--jobs N] check DIR   compares every drawing with its NAME.png
+//   corvex-render [--size WxH] [--threads N] SCRIPT OUT  OUT ending in .png: PNG, else BMP
+//   corvex-render [--size WxH] [--threads N] --sha256 SCRIPT  the BMP file's SHA-256
+//   corvex-render [--size WxH] [--jobs N] [--threads N] bless DIR  NAME.png for each NAME.cvx
+//   corvex-render [--size WxH] [--jobs N] [--threads N] check DIR  each drawing against NAME.png
+//
+// --threads N shares the rows of each large call among N threads
+// (surface/Workers.h); the drawing is the same.
 //
 // Exit status: 0 done; 2 a bad command line, script or picture (nothing is
 // written); 1 the output file could not be written. bless and check: see
@@ -17,6 +20,7 @@
 #include "render/Golden.h"
 #include "render/RenderCore.h"
 #include "script/Script.h"
+#include "surface/Workers.h"
 #include "toolkit/graphics/Bitmap.h"
 #include "toolkit/imageio/SavePicture.h"
 
@@ -28,10 +32,10 @@ constexpr int kCannotWrite = 1;
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "corvex-render: %s\n"
-               "usage: corvex-render [--size WxH] SCRIPT OUT\n"
-               "       corvex-render [--size WxH] --sha256 SCRIPT\n"
-               "       corvex-render [--size WxH] [--jobs N] bless DIR\n"
-               "       corvex-render [--size WxH] [--jobs N] check DIR\n",
+               "usage: corvex-render [--size WxH] [--threads N] SCRIPT OUT\n"
+               "       corvex-render [--size WxH] [--threads N] --sha256 SCRIPT\n"
+               "       corvex-render [--size WxH] [--jobs N] [--threads N] bless DIR\n"
+               "       corvex-render [--size WxH] [--jobs N] [--threads N] check DIR\n",
                why.c_str());
   return kBadInput;
 }
@@ -49,12 +53,12 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
-// "N", 1..golden::kMaxJobs.
-bool ParseJobs(const std::string& text, int& jobs) {
+// "N", 1..most.
+bool ParseCount(const std::string& text, int most, int& count) {
   if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  jobs = std::stoi(text);
-  return jobs >= 1 && jobs <= golden::kMaxJobs;
+  count = std::stoi(text);
+  return count >= 1 && count <= most;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -68,8 +72,10 @@ std::string FolderOf(const std::string& path) {
 int main(int argc, char** argv) {
   int width = 601, height = 501;
   bool checksum = false;
-  int jobs = 0;  // bless and check: 0 is one job per core
+  int jobs = 0;     // bless and check: 0 is one job per core
+  int threads = 1;  // per drawing
   const std::string jobsUsage = "--jobs takes N, 1.." + std::to_string(golden::kMaxJobs);
+  const std::string threadsUsage = "--threads takes N, 1.." + std::to_string(TWorkers::kMaxCount);
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -83,10 +89,17 @@ int main(int argc, char** argv) {
       if (!ParseSize(arg.substr(7), width, height))
         return Usage("--size takes WxH, each side 1..32767");
     } else if (arg == "--jobs") {
-      if (i + 1 >= argc || !ParseJobs(argv[i + 1], jobs)) return Usage(jobsUsage);
+      if (i + 1 >= argc || !ParseCount(argv[i + 1], golden::kMaxJobs, jobs))
+        return Usage(jobsUsage);
       ++i;
     } else if (arg.rfind("--jobs=", 0) == 0) {
-      if (!ParseJobs(arg.substr(7), jobs)) return Usage(jobsUsage);
+      if (!ParseCount(arg.substr(7), golden::kMaxJobs, jobs)) return Usage(jobsUsage);
+    } else if (arg == "--threads") {
+      if (i + 1 >= argc || !ParseCount(argv[i + 1], TWorkers::kMaxCount, threads))
+        return Usage(threadsUsage);
+      ++i;
+    } else if (arg.rfind("--threads=", 0) == 0) {
+      if (!ParseCount(arg.substr(10), TWorkers::kMaxCount, threads)) return Usage(threadsUsage);
     } else if (arg == "--help" || arg == "-h") {
       Usage("draws a Corvex session script");
       return 0;
@@ -103,7 +116,7 @@ int main(int argc, char** argv) {
     if (names.size() != 2) return Usage(names[0] + " takes one folder");
     const golden::TCommand command =
         names[0] == "bless" ? golden::TCommand::Bless : golden::TCommand::Check;
-    return golden::Run(command, names[1], {width, height, jobs});
+    return golden::Run(command, names[1], {width, height, jobs, threads});
   }
   if (jobs != 0) return Usage("--jobs goes with bless and check");
   if (names.size() != (checksum ? 1u : 2u))
@@ -121,6 +134,8 @@ int main(int argc, char** argv) {
   // Checked whole, then drawn whole into memory: a failing script writes no
   // file at all.
   TCorvex sheet;
+  TWorkers workers(threads);
+  sheet.SetWorkers(&workers);
   try {
     render::TDrawOptions options;
     options.Width = width;

@@ -202,4 +202,28 @@ TEST(Render, AnOutputThatCannotBeWrittenExitsWithOne) {
   EXPECT_NE(o.err.find("no-such-folder"), std::string::npos) << o.err;
 }
 
+TEST(Render, ThreadsShareTheLargeCallsAndDrawTheSame) {
+  ScratchFolder f;
+  const std::string script =
+      f.Write("large.cvx",
+              "corvex-script 1\n"
+              "ellipse 10 10 1900 1400 penwidth=7 brush=#00FF00 brushlevel=1\n"
+              "rectangle 300 300 1500 1100 penwidth=3 brushon=0\n"
+              "floodfill 900 700 brush=#0000FF fillstyle=3\n"
+              "polygon 5,5 1990,200 1000,1490 penlevel=1 brushlevel=2\n");
+  const Outcome one = Render(f, {"--size", "2000x1500", "--sha256", script});
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const std::string threads : {"2", "7"}) {
+    const Outcome many =
+        Render(f, {"--threads", threads, "--size", "2000x1500", "--sha256", script});
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.out, one.out) << threads;
+  }
+  for (const std::string bad : {"0", "257", "x"}) {
+    const Outcome o = Render(f, {"--threads", bad, "--sha256", script});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("--threads takes N, 1..256"), std::string::npos) << o.err;
+  }
+}
+
 }  // namespace
