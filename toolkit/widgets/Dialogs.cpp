@@ -1,10 +1,13 @@
 // The open and save dialogs: modal QFileDialogs, always Qt's own (never the
-// platform's), so that tests can drive the real dialog.
+// platform's), so that tests can drive the real dialog. They read no file's
+// contents (TNameOnlyFileIcons), so no special file can hold them.
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
 #include "toolkit/widgets/Dialogs.h"
+#include "toolkit/widgets/FileIcons.h"
 #include "toolkit/widgets/WidgetsInternal.h"
 
 namespace {
@@ -34,6 +37,12 @@ QString FilterExtension(const QString& nameFilter) {
   return ext;
 }
 
+// The folder of the last file a dialog gave, where the next one opens.
+QString& LastFolder() {
+  static QString folder;
+  return folder;
+}
+
 }  // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
@@ -44,8 +53,14 @@ bool TOpenDialog::Run(bool save) {
   if (!QApplication::instance()) return false;
   QWidget* parent = QApplication::activeWindow();
   if (!parent && Application->MainForm()) parent = Application->MainForm()->Widget();
-  QFileDialog dialog(parent);
+  // The dialog starts listing the folder it is made in at once, with Qt's
+  // icons: it is made in the root folder, which holds folders, and goes to
+  // the folder it shows only once the icons read nothing.
+  TNameOnlyFileIcons icons;  // outlives the dialog
+  QFileDialog dialog(parent, QString(), QDir::rootPath());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&icons);
+  dialog.setDirectory(LastFolder().isEmpty() ? QDir::currentPath() : LastFolder());
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -71,6 +86,7 @@ bool TOpenDialog::Run(bool save) {
   const QString filter = dialog.selectedNameFilter();
   if (filters.contains(filter)) FilterIndex = int(filters.indexOf(filter)) + 1;
   QString name = chosen.first();
+  LastFolder() = QFileInfo(name).absolutePath();
   if (save && QFileInfo(name).suffix().isEmpty()) {
     QString ext = FilterExtension(filter);
     if (ext.isEmpty()) ext = QString::fromStdString(DefaultExt);
