@@ -22,6 +22,8 @@ constexpr bool kHaveX87 = LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384;
 
 // --- Seeded operands: mantissas and exponents where rounding is decided ---
 
+// Each draw from the generator is a statement of its own: compilers
+// evaluate a call's arguments in different orders.
 class Operands {
  public:
   explicit Operands(uint64_t seed) : G(seed) {}
@@ -58,7 +60,9 @@ class Operands {
     if (special == 1) return SoftExtended::Infinity(G() % 2);
     if (special == 2) return SoftExtended::QuietNaN();
     if (special < 10) return SoftExtended(int64_t(G() % 2000) - 1000);  // small integers
-    return SoftExtended::FromParts(G() % 2, Mantissa(), Exponent());
+    const bool negative = G() % 2;
+    const uint64_t m = Mantissa();
+    return SoftExtended::FromParts(negative, m, Exponent());
   }
   // A second operand related to the first: close to it (cancellation), half
   // an ulp or so beside it (ties of a sum), or unrelated.
@@ -67,8 +71,14 @@ class Operands {
     const bool negative = G() % 2;
     switch (G() % 3) {
       case 0: return SoftExtended::FromParts(negative, a.Mantissa() + Pick(-3, 3), a.Exponent());
-      case 1: return SoftExtended::FromParts(negative, Mantissa(), a.Exponent() - Pick(60, 66));
-      default: return SoftExtended::FromParts(negative, Mantissa(), a.Exponent() + Pick(-80, 80));
+      case 1: {
+        const uint64_t m = Mantissa();
+        return SoftExtended::FromParts(negative, m, a.Exponent() - Pick(60, 66));
+      }
+      default: {
+        const uint64_t m = Mantissa();
+        return SoftExtended::FromParts(negative, m, a.Exponent() + Pick(-80, 80));
+      }
     }
   }
   int32_t Pick(int32_t lo, int32_t hi) { return lo + int32_t(G() % uint64_t(hi - lo + 1)); }
@@ -144,16 +154,16 @@ class Fold {
 };
 
 // One result of each kind, SoftExtended's beside the x87 unit's.
-bool SameResult(const SoftExtended& mine, long double theirs) {
+[[maybe_unused]] bool SameResult(const SoftExtended& mine, long double theirs) {
   return Same(mine, FromX87(theirs));
 }
 template <class Binary>
 bool SameResult(Binary mine, Binary theirs) {
   return std::isnan(mine) ? std::isnan(theirs) : std::memcmp(&mine, &theirs, sizeof mine) == 0;
 }
-std::string Describe(const SoftExtended& v) { return Show(v); }
-std::string Describe(long double v) { return Show(FromX87(v)); }
-std::string Describe(double v) {
+[[maybe_unused]] std::string Describe(const SoftExtended& v) { return Show(v); }
+[[maybe_unused]] std::string Describe(long double v) { return Show(FromX87(v)); }
+[[maybe_unused]] std::string Describe(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%a", v);
   return text;
@@ -186,8 +196,8 @@ __attribute__((no_sanitize("float-divide-by-zero"))) long double NativeQuotient(
 }
 
 // The x87 unit's checksums of the results below (printed on a change).
-constexpr uint64_t kOperationsSum = 0x16a7a11812640a60ull;
-constexpr uint64_t kConversionsSum = 0x0d14b20644d572d2ull;
+constexpr uint64_t kOperationsSum = 0xe63037f503dff682ull;
+constexpr uint64_t kConversionsSum = 0x604751f4f5e0ab5cull;
 constexpr int kPairs = 1 << 20;
 
 TEST(SoftExtended, RoundsEveryOperationAsTheX87UnitDoes) {
@@ -240,7 +250,8 @@ TEST(SoftExtended, TakesDoublesFloatsAndIntegersExactly) {
     const SoftExtended fromDouble(d), fromFloat(f), fromInteger(n), fromUnsigned(bits);
     fold.Add(fromDouble), fold.Add(fromFloat), fold.Add(fromInteger), fold.Add(fromUnsigned);
     if (i % 2 == 0) {  // back out, truncated toward zero as a C++ cast does (below 2^63)
-      const SoftExtended whole = SoftExtended::FromParts(false, gen.Mantissa(), gen.Pick(-70, -1));
+      const uint64_t m = gen.Mantissa();
+      const SoftExtended whole = SoftExtended::FromParts(false, m, gen.Pick(-70, -1));
       fold.Add(uint64_t(whole)), fold.Add(uint64_t(int64_t(-whole)));
       if constexpr (kHaveX87) {
         ASSERT_EQ(uint64_t(whole), uint64_t(ToX87(whole))) << Show(whole);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/AsciiPicture.h"
+#include "support/SeededRandom.h"
 #include "surface/Corvex.h"
 #include "toolkit/graphics/Canvas.h"
 
@@ -179,7 +180,7 @@ class SeedSource : public Source {
   SeedSource(const SeedSource&) = delete;
   uint8_t Byte() override { return uint8_t(G()); }
   uint32_t U32() override { return uint32_t(G()); }
-  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(G); }
+  int Pick(int lo, int hi) { return UniformInt(G, lo, hi); }
 
   int32_t Coord(int32_t extent) override { return Pick(-extent / 2, extent + extent / 2); }
   int32_t Corner(int32_t extent, int32_t other) override {
@@ -216,13 +217,12 @@ class SeedSource : public Source {
   // `clockwise`), at distances 1..radius.
   std::vector<TPoint> Star(int count, TPoint centre, int radius, bool clockwise) {
     std::vector<double> angles;
-    std::uniform_real_distribution<double> turn(0, 2 * 3.14159265358979323846), far(1, radius);
-    for (int i = 0; i < count; ++i) angles.push_back(turn(G));
+    for (int i = 0; i < count; ++i) angles.push_back(UniformReal(G, 0, 2 * 3.14159265358979323846));
     std::sort(angles.begin(), angles.end());
     if (clockwise) std::reverse(angles.begin(), angles.end());
     std::vector<TPoint> points;
     for (double a : angles) {
-      const double r = far(G);
+      const double r = UniformReal(G, 1, radius);
       points.push_back({centre.X + int(std::lround(r * std::cos(a))),
                         centre.Y + int(std::lround(r * std::sin(a)))});
     }

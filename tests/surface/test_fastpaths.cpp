@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SurfaceFixture.h"
+#include "support/Checksums.h"
 #include "support/SurfaceCalls.h"
 #include "surface/CorvexInternal.h"
 #include "surface/Workers.h"
@@ -39,7 +40,7 @@ struct Outcome {
   TRect changed;
 };
 
-int Pick(std::mt19937& g, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); }
+int Pick(std::mt19937& g, int lo, int hi) { return calls::UniformInt(g, lo, hi); }
 
 // A coordinate of one axis: mostly near the surface, sometimes at the edges
 // of the 16-bit range or beyond it.
@@ -76,7 +77,11 @@ std::unique_ptr<TCorvex> RandomSurface(std::mt19937& g, Placement where) {
     auto side = [&](int size) {
       return g() % 3 == 0 ? size - Pick(g, 0, 3) : Pick(g, -3, size + 3);
     };
-    s->SetClipRect(Rect(side(w), side(h), side(w), side(h)));
+    // Drawn from the last side to the first (the checksums were made so),
+    // in statements of their own: the order in which a call's arguments
+    // are evaluated differs between compilers.
+    const int bottom = side(h), right = side(w), top = side(h), left = side(w);
+    s->SetClipRect(Rect(left, top, right, bottom));
   }
   return s;
 }
@@ -145,6 +150,7 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
     Fold(sum, reference);
   }
   if (!fixed) {
+    corvex::ReportChecksum(name, sum);
     EXPECT_EQ(sum, expected) << name << ": the reference's outcomes changed, checksum 0x"
                              << std::hex << sum;
   }

@@ -59,8 +59,11 @@ constexpr Extended Abs(Extended v) {
 
 // A decimal constant in Extended, rounded once: digits and one point, at
 // most 19 digits, so that both the digits and the power of ten are exact.
+// The value is a constexpr variable, so the compiler computes it (and
+// rejects any other spelling).
+namespace ext {
 template <char... Digits>
-consteval Extended operator""_ext() {
+constexpr Extended ParseDecimal() {
   const char text[] = {Digits...};
   uint64_t numerator = 0, denominator = 1;
   bool point = false;
@@ -76,4 +79,12 @@ consteval Extended operator""_ext() {
     if (point) denominator *= 10;
   }
   return Extended(numerator) / Extended(denominator);
+}
+template <char... Digits>
+inline constexpr Extended kDecimal = ParseDecimal<Digits...>();
+}  // namespace ext
+
+template <char... Digits>
+constexpr Extended operator""_ext() {
+  return ext::kDecimal<Digits...>;
 }

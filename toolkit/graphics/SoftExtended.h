@@ -33,6 +33,12 @@ class SoftExtended {
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(v) : uint64_t(v);
     *this = FromParts(negative, magnitude, 0);
   }
+  // A 128-bit integer, rounded to 64 bits (as GCC converts it for x87).
+  __extension__ constexpr SoftExtended(__int128 v) {  // NOLINT
+    const bool negative = v < 0;
+    const U128 magnitude = negative ? U128(0) - U128(v) : U128(v);
+    *this = Make(RoundTo(negative, magnitude, 0, kExtended));
+  }
   constexpr SoftExtended(double v)
       : SoftExtended(FromBinary(std::bit_cast<uint64_t>(v), kDouble)) {}
   constexpr SoftExtended(float v) : SoftExtended(FromBinary(std::bit_cast<uint32_t>(v), kFloat)) {}
