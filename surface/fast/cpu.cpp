@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "surface/SpanLayer.h"
+#if defined(__x86_64__)
 #include "surface/fast/PictureKernels.h"
+#endif
 
 namespace {
 
@@ -14,9 +16,11 @@ namespace {
 // below and replaces those its level does better.
 constexpr CpuKernels kChain[] = {
     {CpuLevel::Baseline, ReferenceSpanUnderLevelRule, nullptr, nullptr, nullptr, nullptr},
+#if defined(__x86_64__)  // the kernels above the baseline are x86-64 code
     {CpuLevel::SSE2, SpanUnderLevelRule, HalveRowSSE2, nullptr, nullptr, nullptr},
     {CpuLevel::SSE41, SpanUnderLevelRule, HalveRowSSE2, GuardedCopy, nullptr, nullptr},
     {CpuLevel::AVX2, SpanUnderLevelRule, HalveRowAVX2, GuardedCopy, Enlarge, Reduce},
+#endif
 };
 constexpr const char* kNames[] = {"baseline", "sse2", "sse4.1", "avx2"};
 
@@ -36,10 +40,14 @@ CpuLevel CappedLevel() {
 const char* CpuLevelName(CpuLevel Level) { return kNames[int(Level)]; }
 
 CpuLevel DetectedCpuLevel() {
+#if defined(__x86_64__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return CpuLevel::AVX2;
   if (__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("fma")) return CpuLevel::SSE41;
   return CpuLevel::SSE2;  // every x86-64 processor has it
+#else
+  return CpuLevel::Baseline;  // aarch64, WebAssembly: the plain code
+#endif
 }
 
 const CpuKernels& ActiveKernels() {

@@ -12,7 +12,7 @@
 // the stack, which spares those scans; the pixels are the way back only
 // past the table's depth.
 
-#include <emmintrin.h>
+#include "surface/fast/Sse2.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // (surface/CorvexInternal.h), which stamps through StampPen.
 #include "surface/fast/lines.h"
 
-#include <emmintrin.h>
+#include "surface/fast/Sse2.h"
 
 #include <algorithm>
 #include <bit>

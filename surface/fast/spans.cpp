@@ -1,8 +1,7 @@
 // The span layer's fast half: the SSE2 level-rule kernel and the union
 // writer. Their references are in surface/spans.cpp (the plain loop and
 // DirectWriter, which calls the public primitives).
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include "surface/fast/Sse2.h"
 
 #include <algorithm>
 #include <iterator>

@@ -63,7 +63,7 @@ struct Plain {
   }
 };
 
-std::string SavedBytes(const TBitmap& b, const fs::path& scratch) {
+[[maybe_unused]] std::string SavedBytes(const TBitmap& b, const fs::path& scratch) {
   b.SaveToFile(scratch.string());
   const std::string bytes = ReadAll(scratch);
   fs::remove(scratch);
