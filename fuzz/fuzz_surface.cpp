@@ -9,6 +9,10 @@
 // on, the rest modulo 30 its entry in kSurfaceCalls, 29 a canvas call that
 // the next byte picks from kCanvasCalls.
 //
+// Each call runs twice: on the fast paths, and on a twin of both surfaces
+// on the references; the two must give the same error (or none), the same
+// pixels, ChangedRect and ClipRect.
+//
 // A call may return or raise one of the documented errors (ERangeError,
 // EIntOverflow, EZeroDivide; EOutOfResources only for sizes). Anything else
 // is a finding, and so is a broken invariant after any call:
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "support/SurfaceCalls.h"
+#include "surface/SpanLayer.h"
 #include "toolkit/graphics/Exceptions.h"
 
 namespace {
@@ -56,7 +61,7 @@ bool Inside(const TRect& r, int32_t x, int32_t y) {
 class Session {
  public:
   explicit Session(calls::ByteSource& in) : in(in) {
-    for (TCorvex* s : {&scene.drawing, &scene.source}) FillBitmap(*s, 0x00FFFFFF);
+    for (TCorvex* s : {&drawing, &source, &twinDrawing, &twinSource}) FillBitmap(*s, 0x00FFFFFF);
     replay = {"FillBitmap(drawing, 0x00FFFFFF);", "FillBitmap(source, 0x00FFFFFF);"};
   }
 
@@ -78,22 +83,16 @@ class Session {
     TCorvex& t = call.onSource ? scene.source : scene.drawing;
     const std::vector<uint32_t> before =
         type.kind == Kind::Clipped ? calls::Pixels(t) : std::vector<uint32_t>();
-    bool returned = false;
     const auto started = std::chrono::steady_clock::now();
-    try {
-      const std::string wrong = calls::Apply(scene, call);
-      if (!wrong.empty()) Finding(wrong);
-      returned = true;
-    } catch (const EOutOfResources& e) {
-      if (type.kind != Kind::Size) Finding("raised EOutOfResources: " + e.Message);
-    } catch (const ERangeError&) {
-    } catch (const EIntOverflow&) {
-    } catch (const EZeroDivide&) {
-    } catch (const std::exception& e) {
-      Finding(std::string("raised ") + typeid(e).name() + ": " + e.what());
-    } catch (...) {
-      Finding("raised an unknown exception");
-    }
+    // The same call on the fast paths and, on a twin of both surfaces, on
+    // the references: the same error (or none), pixels and rectangles.
+    const std::string error = Apply(scene, call, type, CorvexPath::Fast);
+    const std::string referenceError = Apply(twin, call, type, CorvexPath::Reference);
+    if (error != referenceError)
+      Finding("the fast path " + Outcome(error) + ", the reference " + Outcome(referenceError));
+    ComparePaths(scene.drawing, twin.drawing, "drawing");
+    ComparePaths(scene.source, twin.source, "source");
+    const bool returned = error.empty();
     if (kTrace)
       std::fprintf(stderr, "  %lld us\n",
                    (long long)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -109,6 +108,50 @@ class Session {
                    type.reportsChange && returned && call.widest <= kExact);
     CheckSurface(scene.drawing, "drawing");
     CheckSurface(scene.source, "source");
+  }
+
+  // Makes the call on the path given; the type name of the documented
+  // error it raised, or "" when it returned. Any other outcome is a finding.
+  std::string Apply(calls::Scene& on, const Call& call, const calls::CallType& type,
+                    CorvexPath path) {
+    PathScope scope(path);
+    try {
+      const std::string wrong = calls::Apply(on, call);
+      if (!wrong.empty()) Finding(wrong);
+      return "";
+    } catch (const EOutOfResources& e) {
+      if (type.kind != Kind::Size) Finding("raised EOutOfResources: " + e.Message);
+      return typeid(e).name();
+    } catch (const ERangeError& e) {
+      return typeid(e).name();
+    } catch (const EIntOverflow& e) {
+      return typeid(e).name();
+    } catch (const EZeroDivide& e) {
+      return typeid(e).name();
+    } catch (const std::exception& e) {
+      Finding(std::string("raised ") + typeid(e).name() + ": " + e.what());
+    } catch (...) {
+      Finding("raised an unknown exception");
+    }
+  }
+
+  static std::string Outcome(const std::string& error) {
+    return error.empty() ? "returned" : "raised " + error;
+  }
+
+  // The fast surface against its reference twin.
+  void ComparePaths(const TCorvex& fast, const TCorvex& reference, const char* which) {
+    const std::string where = std::string(which) + ": the fast path and the reference differ";
+    if (fast.Width() != reference.Width() || fast.Height() != reference.Height())
+      Finding(where + " in size");
+    if (fast.ChangedRect() != reference.ChangedRect())
+      Finding(where + " in ChangedRect: " + RectText(fast.ChangedRect()) + " and " +
+              RectText(reference.ChangedRect()));
+    if (fast.ClipRect() != reference.ClipRect()) Finding(where + " in ClipRect");
+    for (int32_t y = 0; y < fast.Height() && fast.Width() > 0; ++y)
+      for (int32_t x = 0; x < fast.Width(); ++x)
+        if (fast.ScanLine(y)[x] != reference.ScanLine(y)[x])
+          Finding(where + " at pixel (" + std::to_string(x) + "," + std::to_string(y) + ")");
   }
 
   [[noreturn]] void Finding(const std::string& what) {
@@ -176,6 +219,8 @@ class Session {
   calls::ByteSource& in;
   TCorvex drawing, source;
   calls::Scene scene{drawing, source};
+  TCorvex twinDrawing, twinSource;  // the same calls on the reference paths
+  calls::Scene twin{twinDrawing, twinSource};
   std::vector<std::string> replay;  // every call so far, as a statement
 };
 

@@ -57,6 +57,8 @@ CpuLevel BranchLevel(Branch b);
 // that do not count).
 uint64_t BranchRuns(Branch b);
 void CountBranch(Branch b);
+// Whether this build counts them.
+bool BranchesCounted();
 
 #ifdef CORVEX_TEST_HOOKS
 #define CORVEX_BRANCH(name) CountBranch(Branch::name)

@@ -26,3 +26,9 @@ const char* BranchName(Branch b) { return kInfo[size_t(b)].name; }
 CpuLevel BranchLevel(Branch b) { return kInfo[size_t(b)].level; }
 uint64_t BranchRuns(Branch b) { return runs[size_t(b)].load(std::memory_order_relaxed); }
 void CountBranch(Branch b) { runs[size_t(b)].fetch_add(1, std::memory_order_relaxed); }
+
+#ifdef CORVEX_TEST_HOOKS
+bool BranchesCounted() { return true; }
+#else
+bool BranchesCounted() { return false; }
+#endif

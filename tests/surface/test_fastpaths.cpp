@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <iostream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -21,8 +23,10 @@
 #include "SurfaceFixture.h"
 #include "support/Checksums.h"
 #include "support/SurfaceCalls.h"
+#include "surface/Branches.h"
 #include "surface/CorvexInternal.h"
 #include "surface/Workers.h"
+#include "surface/fast/cpu.h"
 #include "toolkit/graphics/Exceptions.h"
 
 namespace {
@@ -120,12 +124,50 @@ void Fold(uint64_t& sum, const Outcome& o) {
   add(uint32_t(o.changed.Bottom));
 }
 
+// The runs of every fast branch so far.
+using BranchRunsNow = std::array<uint64_t, size_t(Branch::Count)>;
+BranchRunsNow AllBranchRuns() {
+  BranchRunsNow runs{};
+  for (size_t b = 0; b < runs.size(); ++b) runs[b] = BranchRuns(Branch(b));
+  return runs;
+}
+
+// Demands that each of the branches `reach` ran since `before`: a fast
+// kernel that stops running leaves every pixel right. A branch that needs
+// more than this run's processor level is named as not tested here.
+// CORVEX_BRANCHES=1 lists every branch that ran.
+void ExpectBranchesRan(const char* name, const BranchRunsNow& before,
+                       std::initializer_list<Branch> reach) {
+  if (!BranchesCounted()) {
+    std::cout << name << ": this build counts no branches\n";
+    return;
+  }
+  const BranchRunsNow after = AllBranchRuns();
+  if (std::getenv("CORVEX_BRANCHES"))
+    for (size_t b = 0; b < after.size(); ++b)
+      if (after[b] != before[b])
+        std::cout << name << ": " << BranchName(Branch(b)) << " ran " << after[b] - before[b]
+                  << " times\n";
+  const CpuLevel level = ActiveKernels().level;
+  for (Branch b : reach) {
+    if (BranchLevel(b) > level) {
+      std::cout << name << ": " << BranchName(b) << " needs " << CpuLevelName(BranchLevel(b))
+                << ", not tested at " << CpuLevelName(level) << "\n";
+      continue;
+    }
+    EXPECT_GT(after[size_t(b)], before[size_t(b)])
+        << name << ": the fast branch " << BranchName(b) << " never ran";
+  }
+}
+
 // Runs `cases` seeded cases of `call` on both paths and compares. The
 // reference outcomes of all cases fold into a checksum, held against
 // `expected`, so that a change to a reference path fails too; a single
-// case replayed with CORVEX_SEED skips it.
+// case replayed with CORVEX_SEED skips it, and the demand that each of the
+// fast branches `reach` ran.
 void ExpectSamePaths(const char* name, Placement where, int cases, const Call& call,
-                     uint64_t expected) {
+                     uint64_t expected, std::initializer_list<Branch> reach = {}) {
+  const BranchRunsNow before = AllBranchRuns();
   const char* fixed = std::getenv("CORVEX_SEED");
   const uint32_t first = fixed ? uint32_t(std::strtoul(fixed, nullptr, 10)) : 1;
   const uint32_t count = fixed ? 1 : uint32_t(cases);
@@ -153,6 +195,7 @@ void ExpectSamePaths(const char* name, Placement where, int cases, const Call& c
     corvex::ReportChecksum(name, sum);
     EXPECT_EQ(sum, expected) << name << ": the reference's outcomes changed, checksum 0x"
                              << std::hex << sum;
+    ExpectBranchesRan(name, before, reach);
   }
 }
 
@@ -453,72 +496,98 @@ void RandomReduction(TCorvex& s, std::mt19937& g, std::string& what) {
 
 }  // namespace
 
+using B = Branch;
+
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
-  ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans, 0x1e92ffb29ce26d49ull);
+  ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans, 0x1e92ffb29ce26d49ull,
+                  {B::SpanFill, B::SpanBlend});
 }
 
 TEST(FastPaths, LinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("Line", Placement::Small, 1000, RandomLine, 0xad0b842537fe0512ull);
+  ExpectSamePaths(
+      "Line", Placement::Small, 1000, RandomLine, 0xad0b842537fe0512ull,
+      {B::UnionRun, B::UnionStampPixel, B::UnionStampWide, B::UnionToPrimitive, B::PixelLineClipped,
+       B::PixelLineClippedLevel0, B::PixelLineRefused, B::SpanFill, B::SpanBlend});
 }
 
 TEST(FastPaths, LinesRaiseAtTheSameStampAtTheEdgesOfThe16BitRange) {
-  ExpectSamePaths("Line right edge", Placement::RightEdge, 80, RandomLine, 0x1612a1c855882f88ull);
-  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 80, RandomLine, 0xaf22ac870d1cd2ccull);
+  ExpectSamePaths("Line right edge", Placement::RightEdge, 80, RandomLine, 0x1612a1c855882f88ull,
+                  {B::UnionStampPixel, B::UnionStampWide, B::UnionToPrimitive});
+  ExpectSamePaths("Line bottom edge", Placement::BottomEdge, 80, RandomLine, 0xaf22ac870d1cd2ccull,
+                  {B::UnionStampPixel, B::UnionStampWide, B::UnionToPrimitive});
 }
 
 TEST(FastPaths, PenLinesWriteTheUnionOfTheirStamps) {
-  ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine, 0x9ed8829adf83eebdull);
+  ExpectSamePaths("PenLine", Placement::Small, 800, RandomPenLine, 0x9ed8829adf83eebdull,
+                  {B::UnionStampPixel, B::UnionStampWide, B::UnionToPrimitive, B::PixelLineClipped,
+                   B::PixelLineRefused});
   ExpectSamePaths("PenLine right edge", Placement::RightEdge, 50, RandomPenLine,
-                  0x2fe7473a7c5c53f4ull);
+                  0x2fe7473a7c5c53f4ull, {B::UnionToPrimitive, B::PixelLineRefused});
   ExpectSamePaths("PenLine bottom edge", Placement::BottomEdge, 50, RandomPenLine,
-                  0x359a5be174e34805ull);
+                  0x359a5be174e34805ull, {B::UnionToPrimitive, B::PixelLineRefused});
 }
 
 TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
-  ExpectSamePaths("One-pixel line", Placement::Small, 3000, RandomPixelLine, 0x9b7395eac4933082ull);
+  ExpectSamePaths("One-pixel line", Placement::Small, 3000, RandomPixelLine, 0x9b7395eac4933082ull,
+                  {B::PixelLineInside, B::PixelLineInsideLevel0, B::PixelLineClipped,
+                   B::PixelLineClippedLevel0, B::PixelLineRefused, B::UnionStampPixel});
   // Surfaces 32767 pixels long: lines inside them reach the largest rounding.
   ExpectSamePaths("One-pixel line right edge", Placement::RightEdge, 150, RandomPixelLine,
-                  0xb5b0641798176ae1ull);
+                  0xb5b0641798176ae1ull, {B::PixelLineClipped, B::PixelLineRefused});
   ExpectSamePaths("One-pixel line bottom edge", Placement::BottomEdge, 150, RandomPixelLine,
-                  0x911226f44155e458ull);
+                  0x911226f44155e458ull, {B::PixelLineClipped, B::PixelLineRefused});
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
-  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull);
+  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull,
+                  {B::CrossingsSmall, B::CrossingsChecked, B::UnionRun, B::UnionToPrimitive,
+                   B::SpanFill, B::SpanBlend});
 }
 
 TEST(FastPaths, RectanglesWriteTheUnionOfTheirSpansAndStamps) {
-  ExpectSamePaths("Rectangle", Placement::Small, 1500, RandomRectangle, 0xcb6300e68a4c6125ull);
+  ExpectSamePaths(
+      "Rectangle", Placement::Small, 1500, RandomRectangle, 0xcb6300e68a4c6125ull,
+      {B::UnionRun, B::UnionColumn, B::UnionStampPixel, B::UnionStampWide, B::UnionToPrimitive});
   ExpectSamePaths("Rectangle right edge", Placement::RightEdge, 60, RandomRectangle,
-                  0x79c4ca465c4dd31cull);
+                  0x79c4ca465c4dd31cull, {B::UnionColumn, B::UnionToPrimitive});
   ExpectSamePaths("Rectangle bottom edge", Placement::BottomEdge, 60, RandomRectangle,
-                  0x94b3e296c90477dcull);
+                  0x94b3e296c90477dcull, {B::UnionColumn, B::UnionToPrimitive});
 }
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
-  ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull);
+  ExpectSamePaths(
+      "Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull,
+      {B::RootsDouble, B::RootsExtended, B::UnionRun, B::UnionStampPixel, B::UnionStampWide});
   ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse,
-                  0x7c77253f1b6420afull);
+                  0x7c77253f1b6420afull, {B::RootsExtended, B::UnionToPrimitive});
   ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse,
-                  0x2fa32a9aec77e4adull);
+                  0x2fa32a9aec77e4adull, {B::RootsExtended, B::UnionToPrimitive});
 }
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
-  ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill, 0x83c7935c33e9e1c8ull);
+  ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill, 0x83c7935c33e9e1c8ull,
+                  {B::FloodMarksKept, B::FloodMarksCleared, B::FloodParentRecent});
   // Narrow and 32767 rows tall: runs wait deeper than the fill keeps them,
   // and are found again through the pixels.
   ExpectSamePaths("FloodFillTall", Placement::BottomEdge, 40, RandomFloodFill,
-                  0xce2abe2b0677d330ull);
+                  0xce2abe2b0677d330ull, {B::FloodParentInPixels});
 }
 
 TEST(FastPaths, PictureCopiesMatchTheReference) {
-  ExpectSamePaths("PutPicture", Placement::Small, 2500, RandomPicture, 0x7ba93e253ad2be77ull);
-  ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture,
-                  0xbea5070a2c89616full);
+  ExpectSamePaths(
+      "PutPicture", Placement::Small, 2500, RandomPicture, 0x7ba93e253ad2be77ull,
+      {B::PictureByPowerOfTwo, B::PictureHalvingSSE2, B::PictureHalvingAVX2, B::PictureGuarded,
+       B::PictureGuardedFused, B::PictureGuardedFallback, B::PictureEnlarge, B::PictureReduce});
+  ExpectSamePaths("PutPicture wide", Placement::Small, 30, RandomWidePicture, 0xbea5070a2c89616full,
+                  {B::PictureEnlarge, B::PictureReduce});
   ExpectSamePaths("PutPicture enlarged", Placement::Small, 1500, RandomEnlargement,
-                  0xc495fa2772789947ull);
-  ExpectSamePaths("PutPicture reduced", Placement::Small, 1500, RandomReduction,
-                  0xb05464a2f607f604ull);
+                  0xc495fa2772789947ull,
+                  {B::PictureEnlarge, B::PictureEnlargeUnguarded, B::PictureEnlargeFallback});
+  ExpectSamePaths(
+      "PutPicture reduced", Placement::Small, 1500, RandomReduction, 0xb05464a2f607f604ull,
+      {B::PictureHalvingSSE2, B::PictureHalvingAVX2, B::PictureGuarded, B::PictureGuardedFused,
+       B::PictureGuardedFallback, B::PictureReduce, B::PictureReduceTableWeights,
+       B::PictureReduceUnguarded, B::PictureReduceFallback});
 }
 
 // The crossing tests of the polygon fill compare float(n / d) with 0 and 1
