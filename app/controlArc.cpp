@@ -96,7 +96,8 @@ void TToolController::ArcTool() {
       break;
     case MouseRelease:
       if (ToolState == ArcDraggingBox) {
-        // The box is fixed; its last band stays until state 4 restores.
+        // The box is fixed; its last band stays until the first move of
+        // ArcChoosingStart restores the display.
         ToolState = ArcBoxFixed;
         GuideX = Add(StartX, EndX) / 2;  // rounds toward zero
         GuideY = Add(StartY, EndY) / 2;

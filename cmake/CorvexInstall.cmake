@@ -36,11 +36,17 @@ install(TARGETS ${_corvex_exported_libraries}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   INCLUDES DESTINATION ${CORVEX_INSTALL_INCLUDEDIR})
 
+# Only the toolkit headers that the installed headers and their users
+# need; the file helpers, the checked arithmetic and the extended type are
+# the libraries' own.
 if(TARGET toolkit_graphics)
-  install(DIRECTORY ${CORVEX_ROOT}/toolkit/graphics/
+  install(FILES
+      ${CORVEX_ROOT}/toolkit/graphics/Bitmap.h
+      ${CORVEX_ROOT}/toolkit/graphics/Canvas.h
+      ${CORVEX_ROOT}/toolkit/graphics/Exceptions.h
+      ${CORVEX_ROOT}/toolkit/graphics/Types.h
     DESTINATION ${CORVEX_INSTALL_INCLUDEDIR}/toolkit/graphics
-    COMPONENT Development
-    FILES_MATCHING PATTERN "*.h")
+    COMPONENT Development)
 endif()
 if(TARGET toolkit_imageio)
   install(FILES ${CORVEX_ROOT}/toolkit/imageio/SavePicture.h

@@ -49,6 +49,15 @@ if(MODE STREQUAL "install")
       message(FATAL_ERROR "The install is missing ${required}")
     endif()
   endforeach()
+  foreach(internal
+      include/corvex/toolkit/graphics/FileReplace.h
+      include/corvex/toolkit/graphics/FileLock.h
+      include/corvex/toolkit/graphics/RegularFile.h
+      include/corvex/toolkit/graphics/Checked.h)
+    if(EXISTS ${prefix}/${internal})
+      message(FATAL_ERROR "The install holds the internal header ${internal}")
+    endif()
+  endforeach()
   file(GLOB_RECURSE config_files ${prefix}/*/CorvexConfig.cmake ${prefix}/*/CorvexConfigVersion.cmake)
   list(LENGTH config_files config_count)
   if(NOT config_count EQUAL 2)
