@@ -173,16 +173,16 @@ std::string WhyPictureDoesNotFit(int64_t sw, int64_t sh, int64_t dw, int64_t dh,
   const std::string why =
       "the picture " + size(sw, sh) + " cannot be fitted into " + size(dw, dh) + ": ";
   if (sw == 0 || sh == 0) return why + "it has no pixels";
-  const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
+  const float sx = float(Extended(dw) / sw), sy = float(Extended(dh) / sh);
   const float s = fullSource ? (sx > sy ? sy : sx) : (sx < sy ? sy : sx);
-  const int64_t w = fullSource ? int64_t((long double)sw * s) : dw;
-  const int64_t h = fullSource ? int64_t((long double)sh * s) : dh;
+  const int64_t w = fullSource ? int64_t(Extended(sw) * s) : dw;
+  const int64_t h = fullSource ? int64_t(Extended(sh) * s) : dh;
   if (w == 0 && h == 0) return why + "it would be 0 x 0 pixels";
   if (w == 0) return why + "it would be 0 pixels wide";
   if (h == 0) return why + "it would be 0 pixels high";
   if (w > 65535 || h > 65535)
     return why + "it would be " + size(w, h) + " pixels, more than 65535 on a side";
-  if ((long double)s > 1000.0L) return why + "it would be enlarged more than 1000 times";
+  if (Extended(s) > 1000.0_ext) return why + "it would be enlarged more than 1000 times";
   return why + "it would reach past the 16-bit coordinates";
 }
 

@@ -33,8 +33,8 @@ float DashStepRatio(int PenWidth);
 // GetArrowSize and len the stroke's length, an end head is drawn only when
 // 1.2 * Length < len, a begin head only when 2.2 * Length < len (whether or
 // not an end head is drawn).
-bool EndHeadFits(float Length, long double len);
-bool BeginHeadFits(float Length, long double len);
+bool EndHeadFits(float Length, Extended len);
+bool BeginHeadFits(float Length, Extended len);
 
 // The heads of a line from (x1, y1) to (x2, y2), prepared before its body is
 // drawn. dx and dy are the line's differences as floats.
@@ -86,12 +86,12 @@ inline LineSteps DrivingAxis(float dx, float dy) {
   if (std::fabs(dy) > std::fabs(dx)) {  // steep
     s.n = checked::Trunc<uint16_t>(std::fabs(dy));
     s.ystep = dy > 0 ? 1.0f : -1.0f;
-    s.xstep = float((long double)dx / s.n);
+    s.xstep = float(Extended(dx) / s.n);
   } else {  // ties go to the x-driven branch
     s.n = checked::Trunc<uint16_t>(std::fabs(dx));
     if (s.n > 0) {
       s.xstep = dx > 0 ? 1.0f : -1.0f;
-      s.ystep = float((long double)dy / s.n);
+      s.ystep = float(Extended(dy) / s.n);
     }
   }
   return s;

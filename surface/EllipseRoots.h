@@ -8,7 +8,7 @@
 #include "toolkit/graphics/Checked.h"
 
 struct ReferenceRoots {
-  static int32_t Of(int32_t m, float ratio, long double bias) {
-    return checked::Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
+  static int32_t Of(int32_t m, float ratio, Extended bias) {
+    return checked::Trunc<int32_t>(ext::Sqrt(Extended(m)) * ratio + bias);
   }
 };

@@ -58,11 +58,11 @@ struct EllipseWalk {
   void Prepare() {
     a2 = rx * rx;
     b2 = ry * ry;
-    const float s = float(std::sqrt((long double)(a2 + b2)));
-    X0 = ToInt16(Round<int32_t>((long double)a2 / s));
-    Y0 = ToInt16(Round<int32_t>((long double)b2 / s));
-    yPerX = float((long double)ry / rx);
-    xPerY = float((long double)rx / ry);
+    const float s = float(ext::Sqrt(Extended(a2 + b2)));
+    X0 = ToInt16(Round<int32_t>(Extended(a2) / s));
+    Y0 = ToInt16(Round<int32_t>(Extended(b2) / s));
+    yPerX = float(Extended(ry) / rx);
+    xPerY = float(Extended(rx) / ry);
   }
 
   int32_t Places() const { return 4 * (X0 + Y0); }
@@ -74,12 +74,12 @@ struct EllipseWalk {
     switch (p.region) {
       case Region::Top:
       case Region::Bottom: {
-        const int32_t y = Roots::Of(a2 - v * v, yPerX, 0.25L);
+        const int32_t y = Roots::Of(a2 - v * v, yPerX, 0.25_ext);
         return {v, p.region == Region::Top ? -y : y};
       }
       case Region::Left:
       case Region::Right: {
-        const int32_t x = Roots::Of(b2 - v * v, xPerY, 0.25L);
+        const int32_t x = Roots::Of(b2 - v * v, xPerY, 0.25_ext);
         return {p.region == Region::Left ? -x : x, v};
       }
     }
@@ -152,11 +152,11 @@ struct EllipseWalk {
   Projection Project(int32_t x, int32_t y) const {
     // Each product is rounded to single precision before it is squared.
     const float px = float(Mul(x, ry)), py = float(Mul(y, rx));
-    const long double root = std::sqrt((long double)px * px + (long double)py * py);
+    const Extended root = ext::Sqrt(Extended(px) * px + Extended(py) * py);
     if (root == 0) throw EZeroDivide();  // the callers never pass the centre itself
-    const float k = float((long double)Mul(rx, ry) / root);
-    const int32_t sx = Round<int32_t>((long double)x * k);
-    const int32_t sy = Round<int32_t>((long double)y * k);
+    const float k = float(Extended(Mul(rx, ry)) / root);
+    const int32_t sx = Round<int32_t>(Extended(x) * k);
+    const int32_t sy = Round<int32_t>(Extended(y) * k);
     Projection r{{Add(cx, sx), Add(cy, sy)}, {}};
     if (std::abs(sx) <= X0)
       r.place = {y > 0 ? Region::Bottom : Region::Top, sx};
@@ -175,14 +175,14 @@ struct EllipseWalk {
       dx = 0;
       dy = W;
     } else {
-      const float t = float((long double)Mul(base.Y, a2) / Mul(base.X, b2));
-      const float u = float(1.0L / std::sqrt((long double)t * t + 1.0L));
-      dx = float((long double)u * W);
-      dy = float((long double)u * t * W);
+      const float t = float(Extended(Mul(base.Y, a2)) / Mul(base.X, b2));
+      const float u = float(1.0_ext / ext::Sqrt(Extended(t) * t + 1.0_ext));
+      dx = float(Extended(u) * W);
+      dy = float(Extended(u) * t * W);
     }
-    const long double bx = Add(cx, base.X), by = Add(cy, base.Y);
-    return {tip, TPoint{Trunc<int32_t>(bx + dx + 0.5L), Trunc<int32_t>(by + dy + 0.5L)},
-            TPoint{Trunc<int32_t>(bx - dx + 0.5L), Trunc<int32_t>(by - dy + 0.5L)}};
+    const Extended bx = Add(cx, base.X), by = Add(cy, base.Y);
+    return {tip, TPoint{Trunc<int32_t>(bx + dx + 0.5_ext), Trunc<int32_t>(by + dy + 0.5_ext)},
+            TPoint{Trunc<int32_t>(bx - dx + 0.5_ext), Trunc<int32_t>(by - dy + 0.5_ext)}};
   }
 };
 
@@ -196,9 +196,9 @@ template <class Writer, class Roots>
 void FillEllipseRows(Writer& w, const EllipseWalk& e, Roots) {
   // b2 is a float holding an integer below 2^20, so b2 - i * i is exact.
   const float b2 = float(e.ry * e.ry);
-  const float q = float((long double)e.rx / e.ry);
+  const float q = float(Extended(e.rx) / e.ry);
   for (int32_t i = -e.ry; i <= e.ry; ++i) {
-    const int32_t half = Roots::Of(int32_t(b2) - i * i, q, 0.0L);
+    const int32_t half = Roots::Of(int32_t(b2) - i * i, q, 0.0_ext);
     w.HSpan(Sub(e.cx, half), Add(e.cy, i), Add(e.cx, half));
   }
 }
@@ -239,7 +239,7 @@ void EllipseArcOn(Path path, TCorvex& Surface, int x1, int y1, int x2, int y2, i
   float L = 0, W = 0;
   if (wantBegin || wantEnd) {
     Surface.GetArrowSize(L, W);
-    margin += Trunc<int32_t>((long double)W + 1.0L);
+    margin += Trunc<int32_t>(Extended(W) + 1.0_ext);
   }
   Surface.SetChangedRect(bx1, by1, bx2, by2, ToUInt8(margin));
 
@@ -268,7 +268,7 @@ void EllipseArcOn(Path path, TCorvex& Surface, int x1, int y1, int x2, int y2, i
     if (len <= 0) len += e.Places();  // equal places: a whole turn
     drawEnd = wantEnd && EndHeadFits(L, len);
     drawBegin = wantBegin && BeginHeadFits(L, len);
-    const int32_t shift = Trunc<int32_t>((long double)L + 0.5L) + 1;
+    const int32_t shift = Trunc<int32_t>(Extended(L) + 0.5_ext) + 1;
     if (drawBegin) {
       for (int32_t k = 0; k < shift; ++k) e.StepForward(start);
       beginHead = e.Head(from.tip, e.ArcPoint(start), W);

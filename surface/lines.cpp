@@ -12,13 +12,13 @@ using namespace checked;
 
 float DashStepRatio(int PenWidth) {
   if (PenWidth == 0) throw EZeroDivide();
-  return float(1.0L / PenWidth);
+  return float(1.0_ext / PenWidth);
 }
 
 bool DashStepDown(uint16_t StyleMask, float r, uint32_t i) {
-  const long double at = (long double)i * r;
+  const Extended at = Extended(i) * r;
   const uint32_t p = Trunc<uint32_t>(at) & 15;
-  const uint32_t q = Trunc<uint32_t>(at + 0.9L) & 15;  // looks ahead 0.9 of a position
+  const uint32_t q = Trunc<uint32_t>(at + 0.9_ext) & 15;  // looks ahead 0.9 of a position
   return (StyleMask >> (15 - p) & 1) && (StyleMask >> (15 - q) & 1);
 }
 

@@ -25,8 +25,8 @@ uint16_t TruncIndex(float v) { return Trunc<uint16_t>(v); }
 // source pixel.
 uint16_t CeilIndex(float v) {
   const uint16_t whole = Trunc<uint16_t>(v);
-  const long double fraction = (long double)v - whole;
-  return fraction > 0.001L ? ToUInt16(whole + 1) : whole;
+  const Extended fraction = Extended(v) - whole;
+  return fraction > 0.001_ext ? ToUInt16(whole + 1) : whole;
 }
 
 uint32_t TCorvex::GetPixel(int X, int Y) const {
@@ -64,30 +64,29 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
   const int64_t dw = Extent(Dest.Left, Dest.Right), dh = Extent(Dest.Top, Dest.Bottom);
   const int64_t sw = Extent(Src.Left, Src.Right), sh = Extent(Src.Top, Src.Bottom);
   if (sw == 0 || sh == 0) throw EZeroDivide();
-  const float sx = float((long double)dw / sw), sy = float((long double)dh / sh);
+  const float sx = float(Extended(dw) / sw), sy = float(Extended(dh) / sh);
   float s;
   int64_t W, H;
   if (StretchMode == 0) {  // "full source": the whole source, as large as fits
     s = sx > sy ? sy : sx;
-    W = Trunc<int64_t>((long double)sw * s);
-    H = Trunc<int64_t>((long double)sh * s);
+    W = Trunc<int64_t>(Extended(sw) * s);
+    H = Trunc<int64_t>(Extended(sh) * s);
   } else {  // "full dest": the whole destination, the source cut right and below
     s = sx < sy ? sy : sx;
     W = dw;
     H = dh;
   }
   if (s == 0.0f) throw EZeroDivide();
-  const float area = float((long double)s * s);
-  const float step = float(1.0L / s);  // footprint of one destination pixel, in source pixels
+  const float area = float(Extended(s) * s);
+  const float step = float(1.0_ext / s);  // footprint of one destination pixel, in source pixels
 
   // Every error of the copy is raised here, before any pixel is written.
   if (W == 0 || H == 0 || W > 65535 || H > 65535) throw ERangeError();
   if (CeilIndex(step) == 0) throw ERangeError();  // an enlargement by more than about 1000
   // The footprints grow with the index, so the last one reaches furthest.
-  const float lastX0 = float((long double)(W - 1) * step),
-              lastY0 = float((long double)(H - 1) * step);
-  const int lastColumn = CeilIndex(float((long double)lastX0 + step)) - 1;
-  const int lastRow = CeilIndex(float((long double)lastY0 + step)) - 1;
+  const float lastX0 = float(Extended(W - 1) * step), lastY0 = float(Extended(H - 1) * step);
+  const int lastColumn = CeilIndex(float(Extended(lastX0) + step)) - 1;
+  const int lastRow = CeilIndex(float(Extended(lastY0) + step)) - 1;
   Check16(Src.Left, lastColumn);
   Check16(Src.Top, lastRow);
   Check16(Dest.Left, W - 1);
@@ -101,27 +100,27 @@ void TCorvex::PutPicture(const TRect& Dest, const TCorvex& Source, const TRect& 
   // Each destination pixel: the area-weighted mean of the source pixels
   // under its footprint, truncated per byte.
   for (int i = 0; i < H; ++i) {
-    const float y0 = float((long double)i * step);
-    const float y1 = float((long double)y0 + step);
+    const float y0 = float(Extended(i) * step);
+    const float y1 = float(Extended(y0) + step);
     const int firstRow = TruncIndex(y0), endRow = CeilIndex(y1);
     for (int j = 0; j < W; ++j) {
-      const float x0 = float((long double)j * step);
-      const float x1 = float((long double)x0 + step);
+      const float x0 = float(Extended(j) * step);
+      const float x1 = float(Extended(x0) + step);
       const int firstColumn = TruncIndex(x0), endColumn = CeilIndex(x1);
       float b = 0, g = 0, r = 0;
       for (int k = firstRow; k < endRow; ++k) {
         float wy = 1;
-        if (k < y0) wy = float(wy - ((long double)y0 - k));
-        if (k + 1 > y1) wy = float(wy - (k + 1 - (long double)y1));
+        if (k < y0) wy = float(wy - (Extended(y0) - k));
+        if (k + 1 > y1) wy = float(wy - (k + 1 - Extended(y1)));
         for (int l = firstColumn; l < endColumn; ++l) {
           float wx = 1;
-          if (l < x0) wx = float(wx - ((long double)x0 - l));
-          if (l + 1 > x1) wx = float(wx - (l + 1 - (long double)x1));
-          const float w = float((long double)wx * wy * area);
+          if (l < x0) wx = float(wx - (Extended(x0) - l));
+          if (l + 1 > x1) wx = float(wx - (l + 1 - Extended(x1)));
+          const float w = float(Extended(wx) * wy * area);
           const uint32_t p = Source.GetPixel(Src.Left + l, Src.Top + k);
-          b = float(b + (long double)(p & 0xFF) * w);
-          g = float(g + (long double)((p >> 8) & 0xFF) * w);
-          r = float(r + (long double)((p >> 16) & 0xFF) * w);
+          b = float(b + Extended(p & 0xFF) * w);
+          g = float(g + Extended((p >> 8) & 0xFF) * w);
+          r = float(r + Extended((p >> 16) & 0xFF) * w);
         }
       }
       const uint32_t result =

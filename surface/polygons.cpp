@@ -43,7 +43,7 @@ CrossingTerms EdgeCrossingTerms(const Edge& A, const Edge& B) {
 bool ReferenceCrossings::Meets(const Edge& A, const Edge& B, CrossingTest test) const {
   const CrossingTerms c = EdgeCrossingTerms(A, B);
   if (c.d == 0) return false;
-  const float t = float((long double)c.tn / c.d), u = float((long double)c.un / c.d);
+  const float t = float(Extended(c.tn) / c.d), u = float(Extended(c.un) / c.d);
   if (!(u >= 0 && u <= 1)) return false;
   switch (test) {
     case CrossingTest::Touching: return t >= 0 && t <= 1;
@@ -72,7 +72,7 @@ void FillTriangle(Writer& w, const Edge& A, const Edge& B) {
   const auto [x2, y2] = c[1];
   const auto [x3, y3] = c[2];
   auto slope = [](int32_t xa, int32_t ya, int32_t xb, int32_t yb) {
-    return yb == ya ? 0.0f : float((long double)Sub(xb, xa) / Sub(yb, ya));
+    return yb == ya ? 0.0f : float(Extended(Sub(xb, xa)) / Sub(yb, ya));
   };
   const float s13 = slope(x1, y1, x3, y3), s12 = slope(x1, y1, x2, y2), s23 = slope(x2, y2, x3, y3);
   float xb = float(x1);

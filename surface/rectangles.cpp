@@ -29,10 +29,10 @@ void RoundedOutline(Writer& w, const TCorvex& s, int32_t L, int32_t T, int32_t R
     w.VSpan(Add(L, shift), Add(T, r), Sub(B, r));
     w.VSpan(Add(R, shift), Add(T, r), Sub(B, r));
   }
-  const int32_t n = Round<int32_t>((long double)r * 0.707L);
+  const int32_t n = Round<int32_t>(Extended(r) * 0.707_ext);
   const int32_t left = Add(L, r), top = Add(T, r), right = Sub(R, r), bottom = Sub(B, r);
   for (int32_t j = 0; j <= n; ++j) {
-    const int32_t d = Round<int32_t>(std::sqrt((long double)(r2 - j * j)));
+    const int32_t d = Round<int32_t>(ext::Sqrt(Extended(r2 - j * j)));
     w.Stamp(Sub(left, j), Sub(top, d));  // top left
     w.Stamp(Sub(left, d), Sub(top, j));
     w.Stamp(Sub(left, j), Add(bottom, d));  // bottom left
@@ -68,7 +68,7 @@ void TCorvex::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int Radi
       WithWriter(path, *this, FBrushColor, [&](auto& w) {
         for (int32_t y = T; y <= B; ++y) w.HSpan(Add(L, r), y, Sub(R, r));
         for (int32_t i = 0; i < r; ++i) {
-          const int32_t e = r - Round<int32_t>(std::sqrt((long double)(r2 - (r - i) * (r - i))));
+          const int32_t e = r - Round<int32_t>(ext::Sqrt(Extended(r2 - (r - i) * (r - i))));
           w.VSpan(Add(L, i), Add(T, e), Sub(B, e));
           w.VSpan(Sub(R, i), Add(T, e), Sub(B, e));
         }

@@ -36,8 +36,8 @@ struct PicturePixels {
 // The weight of source index l (row or column) under the footprint [x0, x1].
 inline float Weight(int32_t l, float x0, float x1) {
   float w = 1;
-  if (l < x0) w = float(w - ((long double)x0 - l));
-  if (l + 1 > x1) w = float(w - (l + 1 - (long double)x1));
+  if (l < x0) w = float(w - (Extended(x0) - l));
+  if (l + 1 > x1) w = float(w - (l + 1 - Extended(x1)));
   return w;
 }
 
@@ -45,8 +45,8 @@ struct Footprint {
   int32_t first, end;  // source indexes first .. end - 1
 };
 inline Footprint FootprintOf(int32_t j, float step, float& x0, float& x1) {
-  x0 = float((long double)j * step);
-  x1 = float((long double)x0 + step);
+  x0 = float(Extended(j) * step);
+  x1 = float(Extended(x0) + step);
   return {TruncIndex(x0), CeilIndex(x1)};
 }
 

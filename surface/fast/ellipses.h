@@ -14,13 +14,13 @@
 // of the real value, so both truncate to the same integer unless the double
 // lies within 1e-9 of an integer; there the extended computation decides.
 struct FastRoots {
-  static int32_t Of(int32_t m, float ratio, long double bias) {
+  static int32_t Of(int32_t m, float ratio, Extended bias) {
     const double v = std::sqrt(double(m)) * double(ratio) + double(bias);
     const int64_t whole = int64_t(v);
     const double fraction = v - double(whole);
     if (fraction < 1e-9 || fraction > 1 - 1e-9) {
       CORVEX_BRANCH(RootsExtended);
-      return checked::Trunc<int32_t>(std::sqrt((long double)m) * ratio + bias);
+      return checked::Trunc<int32_t>(ext::Sqrt(Extended(m)) * ratio + bias);
     }
     CORVEX_BRANCH(RootsDouble);
     return int32_t(whole);

@@ -23,11 +23,11 @@ uint32_t ReferencePixel(const PicturePixels& source, const PictureCopy& c, int32
   for (int32_t k = rows.first; k < rows.end; ++k) {
     const float wy = Weight(k, y0, y1);
     for (int32_t l = columns.first; l < columns.end; ++l) {
-      const float w = float((long double)Weight(l, x0, x1) * wy * c.area);
+      const float w = float(Extended(Weight(l, x0, x1)) * wy * c.area);
       const uint32_t p = source.At(c.Src.Left + l, c.Src.Top + k);
-      b = float(b + (long double)(p & 0xFF) * w);
-      g = float(g + (long double)((p >> 8) & 0xFF) * w);
-      r = float(r + (long double)((p >> 16) & 0xFF) * w);
+      b = float(b + Extended(p & 0xFF) * w);
+      g = float(g + Extended((p >> 8) & 0xFF) * w);
+      r = float(r + Extended((p >> 16) & 0xFF) * w);
     }
   }
   // The sums are non-negative floats below 2^31: truncation is exact.

@@ -28,12 +28,12 @@ TEST(CheckedArithmetic, OverflowRaisesIntOverflow) {
 }
 
 TEST(CheckedRounding, HalvesMoveTowardZeroOnTheNegativeSide) {
-  EXPECT_EQ(Round(2.5L), 3);
-  EXPECT_EQ(Round(-3.0L), -2);
-  EXPECT_EQ(Round(-2.6L), -2);
-  EXPECT_EQ(Round<int16_t>(32766.6L), 32767);
-  EXPECT_THROW(Round<int16_t>(32767.5L), ERangeError);
-  EXPECT_THROW(Trunc<int32_t>(std::numeric_limits<long double>::quiet_NaN()), ERangeError);
+  EXPECT_EQ(Round(2.5_ext), 3);
+  EXPECT_EQ(Round(-3.0_ext), -2);
+  EXPECT_EQ(Round(-2.6_ext), -2);
+  EXPECT_EQ(Round<int16_t>(32766.6_ext), 32767);
+  EXPECT_THROW(Round<int16_t>(32767.5_ext), ERangeError);
+  EXPECT_THROW(Trunc<int32_t>(Extended(std::numeric_limits<double>::quiet_NaN())), ERangeError);
 }
 
 TEST(Exceptions, CarryTheirStandardMessages) {

@@ -26,6 +26,7 @@
 #include "support/SeededRandom.h"
 #include "surface/Corvex.h"
 #include "toolkit/graphics/Canvas.h"
+#include "toolkit/graphics/Extended.h"
 
 namespace calls {
 
@@ -385,18 +386,18 @@ inline int32_t AffordableSide(int32_t value, int32_t other) {
 // pixel under its footprint, wherever they lie. Copies that would take too
 // long are left out; those that fail on their size before any pixel are kept.
 inline bool PictureAffordable(const TCorvex& dest, const TRect& d, const TRect& s) {
-  const long double dw = std::fabs((long double)d.Right - d.Left);
-  const long double dh = std::fabs((long double)d.Bottom - d.Top);
-  const long double sw = std::fabs((long double)s.Right - s.Left);
-  const long double sh = std::fabs((long double)s.Bottom - s.Top);
+  const Extended dw = ext::Abs(Extended(d.Right) - d.Left);
+  const Extended dh = ext::Abs(Extended(d.Bottom) - d.Top);
+  const Extended sw = ext::Abs(Extended(s.Right) - s.Left);
+  const Extended sh = ext::Abs(Extended(s.Bottom) - s.Top);
   if (sw == 0 || sh == 0) return true;
   // The output size as the copy computes it: the scale factors are floats.
   const float sx = float(dw / sw), sy = float(dh / sh);
-  long double W = dw, H = dh;
+  Extended W = dw, H = dh;
   if (dest.StretchMode == 0) {
     const float scale = std::min(sx, sy);
-    W = std::trunc(sw * scale);
-    H = std::trunc(sh * scale);
+    W = ext::Trunc(sw * scale);
+    H = ext::Trunc(sh * scale);
   }
   if (W > 65535 || H > 65535 || W < 1 || H < 1) return true;
   return (W + sw + 2) * (H + sh + 2) <= 4 * kPixelBudget;

@@ -607,7 +607,7 @@ TEST(FastPaths, QuotientComparisonsMatchTheRoundedQuotient) {
       case 2: n = int64_t(g() % 7) - 3; break;                               // near 0
       default: n = int64_t(g() >> (24 + shift)) * (g() % 2 ? 1 : -1);
     }
-    const float t = float((long double)n / d);
+    const float t = float(Extended(n) / d);
     ASSERT_EQ(QuotientAtLeastZero(n, d), t >= 0) << n << " / " << d;
     ASSERT_EQ(QuotientAtMostOne(n, d), t <= 1) << n << " / " << d;
     ASSERT_EQ(QuotientAtLeastOne(n, d), t >= 1) << n << " / " << d;

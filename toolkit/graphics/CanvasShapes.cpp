@@ -113,7 +113,8 @@ Span EllipseRow(int64_t left, int64_t top, int64_t w, int64_t h, int64_t y) {
   const __int128 r = (__int128)h * h - (__int128)v * v;  // >= 2h - 1 > 0 inside the box
   // Largest u with u^2 h^2 <= w^2 r, first estimated, then made exact where
   // the products fit 128 bits (boxes below 2^30).
-  int64_t u = int64_t(std::floor((long double)w * std::sqrt((long double)r) / (long double)h));
+  // (The quotient is positive: its floor is its truncation.)
+  int64_t u = int64_t(ext::Trunc(Extended(w) * ext::Sqrt(Extended(r)) / Extended(h)));
   if (w < (int64_t(1) << 30) && h < (int64_t(1) << 30)) {
     const auto fits = [&](int64_t cand) {
       return (__int128)cand * cand * h * h <= (__int128)w * w * r;

@@ -11,9 +11,7 @@
 #include <utility>
 
 #include "toolkit/graphics/Exceptions.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "Corvex needs x87 extended precision for its rounding points");
+#include "toolkit/graphics/Extended.h"
 
 namespace checked {
 
@@ -25,11 +23,12 @@ constexpr To Narrow(From v) {
 }
 
 // A real truncated toward zero into an integer type, range-checked (NaN fails).
-template <std::integral To, std::floating_point From>
+template <std::integral To, class From>
+requires std::floating_point<From> || std::same_as<From, Extended>
 constexpr To Trunc(From v) {
-  long double t = std::trunc(static_cast<long double>(v));
-  if (!(t >= static_cast<long double>(std::numeric_limits<To>::min()) &&
-        t <= static_cast<long double>(std::numeric_limits<To>::max())))
+  const Extended t = ext::Trunc(Extended(v));
+  if (!(t >= Extended(std::numeric_limits<To>::min()) &&
+        t <= Extended(std::numeric_limits<To>::max())))
     throw ERangeError();
   return static_cast<To>(t);
 }
@@ -76,8 +75,8 @@ constexpr int64_t Sub64(int64_t a, int64_t b) {
 
 // Pixel rounding: trunc(v + 0.5) toward zero, in extended precision.
 template <std::integral To = int32_t>
-constexpr To Round(long double v) {
-  return Trunc<To>(v + 0.5L);
+constexpr To Round(Extended v) {
+  return Trunc<To>(v + 0.5_ext);
 }
 
 }  // namespace checked
