@@ -5,6 +5,7 @@
 #include <QtGui/QScreen>
 
 #include "support/GuiTest.h"
+#include "toolkit/graphics/Exceptions.h"
 
 namespace {
 
@@ -100,6 +101,46 @@ TEST(Form, FreeRunsOnDestroyWhileTheControlsStillExist) {
   EXPECT_EQ(destroys, 1);
   EXPECT_EQ(widthSeen, 105);
   EXPECT_EQ(Application->ComponentCount(), before - 1);
+}
+
+TEST(Form, OnCloseQueryDecidesWhetherCloseClosesAndAnErrorKeepsTheFormOpen) {
+  guitest::TestForm form(200, 100);
+  std::vector<std::string> reports;
+  Application->OnException = [&](TObject*, const std::exception& e) {
+    reports.push_back(e.what());
+  };
+  struct Case {
+    const char* what;
+    std::function<void(bool&)> query;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"no answer", [](bool&) {}, true},
+      {"CanClose false", [](bool& can) { can = false; }, false},
+      {"an error", [](bool&) { throw Exception("cannot ask"); }, false},
+      {"an error with CanClose still true",
+       [](bool& can) {
+         can = true;
+         throw Exception("late");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    form->Show();
+    int asked = 0;
+    form->OnCloseQuery = [&](TObject* sender, bool& can) {
+      EXPECT_EQ(sender, form.get());
+      EXPECT_TRUE(can);  // CanClose starts true
+      ++asked;
+      c.query(can);
+    };
+    form->Close();
+    EXPECT_EQ(asked, 1) << c.what;
+    EXPECT_EQ(!form->Widget()->isVisible(), c.closes) << c.what;
+  }
+  EXPECT_EQ(reports, (std::vector<std::string>{"cannot ask", "late"}));
+  Application->OnException = nullptr;
+  form->OnCloseQuery = nullptr;
 }
 
 TEST(FormKeys, WithKeyPreviewTheFormSeesKeysForTheFocusedControlFirst) {

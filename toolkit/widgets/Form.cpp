@@ -49,6 +49,10 @@ class CorvexFormWidget : public QWidget {
   }
 
   void closeEvent(QCloseEvent* e) override {
+    if (FForm && !FForm->CloseQuery()) {
+      e->ignore();
+      return;
+    }
     e->accept();
     if (FForm && Application->MainForm() == FForm) QCoreApplication::quit();
   }
@@ -101,6 +105,17 @@ void TForm::DoDestroy() {
   GuardedCall(this, [this] {
     if (OnDestroy) OnDestroy(this);
   });
+}
+
+bool TForm::CloseQuery() {
+  if (!OnCloseQuery) return true;
+  bool canClose = true;
+  bool asked = false;
+  GuardedCall(this, [&] {
+    OnCloseQuery(this, canClose);
+    asked = true;
+  });
+  return asked && canClose;
 }
 
 void TForm::Free() {

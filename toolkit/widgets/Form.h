@@ -32,9 +32,12 @@ class TForm : public TWinControl {
   const TBitmap& BackgroundImage() const { return FBackground.Image(); }
   TNotifyEvent OnCreate, OnDestroy, OnActivate, OnPaint;
   TKeyEvent OnKeyDown;
+  // Asked before the form closes (Close, or the window's close button);
+  // CanClose := false keeps it open. An exception keeps it open too.
+  std::function<void(TObject* Sender, bool& CanClose)> OnCloseQuery;
 
   void Show();   // centred on the screen the first time
-  void Close();  // hides the form; closing the main form ends Run
+  void Close();  // hides the form unless OnCloseQuery says no; closing the main form ends Run
   void CentreOnScreen();
   // Moves the window next to Other's frame, on its right where the screen
   // has room, else on its left; on a screen too narrow for either, to the
@@ -43,9 +46,10 @@ class TForm : public TWinControl {
   void Invalidate() override;
   void Repaint() override;
 
-  void DoCreate();   // runs OnCreate (guarded)
-  void DoDestroy();  // runs OnDestroy once (guarded)
-  void Free();       // DoDestroy, then delete
+  void DoCreate();    // runs OnCreate (guarded)
+  void DoDestroy();   // runs OnDestroy once (guarded)
+  bool CloseQuery();  // runs OnCloseQuery (guarded): true when the form may close
+  void Free();        // DoDestroy, then delete
 
  protected:
   void Resized() override;
