@@ -9,6 +9,7 @@
 //   StdControls.h     label, static text, up-down, check box, radio group
 //   Dialogs.h         the open and save dialogs
 //   Progress.h        the progress box of a long piece of work
+//   Question.h        the Save / Discard / Cancel question
 //   Application.h     application object, message loop, exception reports
 //   QtTextEngine.h    fonts and the text engine behind TCanvas text
 //
@@ -21,5 +22,6 @@
 #include "toolkit/widgets/GraphicControl.h"
 #include "toolkit/widgets/Progress.h"
 #include "toolkit/widgets/QtTextEngine.h"
+#include "toolkit/widgets/Question.h"
 #include "toolkit/widgets/ScreenImage.h"
 #include "toolkit/widgets/StdControls.h"
