@@ -1,10 +1,9 @@
 // The main window: layout, start-up and shutdown, grid snapping, the tool
-// bar's labels and actions, the settings controls, the previews and saving
-// with Ctrl+P.
+// bar's labels and actions, the settings controls, the previews and the
+// keys. Its files (saving, the close question, Ctrl+O) are in Unit1Files.cpp.
 #include "app/Unit1.h"
 
 #include "toolkit/graphics/Checked.h"
-#include "toolkit/imageio/SavePicture.h"
 
 using namespace checked;
 
@@ -214,6 +213,7 @@ void TForm1::BindEvents() {
   OnActivate = [this](TObject* s) { FormActivate(s); };
   OnPaint = [this](TObject* s) { FormPaint(s); };
   OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 
   mainbtn->onBtnChange = [this](TObject* s, uint8_t n, TBtnStatus st, TMouseButton b) {
     mainbtnBtnChange(s, n, st, b);
@@ -290,6 +290,7 @@ void TForm1::FormCreate(TObject*) {
 
   c.ClearAll();
   c.Session.Restart();  // the empty sheet is where the session starts
+  MarkDrawingSaved();   // and nothing of it needs saving
   mainbtn->Canvas().Font.SetSize(10);
   mainbtn->Canvas().Font.Bold = true;
 }
@@ -550,7 +551,7 @@ void TForm1::UpdateFillPreview() {
   fillbox->Invalidate();
 }
 
-// --- Saving -------------------------------------------------------------------
+// --- Keys -------------------------------------------------------------------
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   // Ctrl alone (no Shift, Alt or mouse button with it), or Ctrl and Shift.
@@ -560,10 +561,9 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   const bool ctrlShift = (Shift & held) == (ssCtrl | ssShift);
   TInspectAfter inspect{*this};  // undo, redo and replays change the drawing
   if (ctrl && Key == 'P') {      // the drawing
-    if (!SaveDialog1->Execute()) return;
-    // Only the drawing: overlays live on the display surface. A name ending
-    // in ".png" gets a PNG file, every other name the 32-bit bitmap file.
-    imageio::SavePictureFile(*Controller.WorkSurface, SaveDialog1->FileName);
+    SaveDrawing();
+  } else if (ctrl && Key == 'Q') {  // as the window's close button
+    Close();
   } else if (ctrl && Key == 'S') {  // the session's script
     if (!ScriptDialog->Execute()) return;
     Controller.Session.SaveScript(ScriptDialog->FileName);
@@ -576,47 +576,6 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   } else if (ctrl && Key == 'M') {
     ToggleMagnifier();
   }
-}
-
-bool TForm1::ReplayFile(const std::string& FileName,
-                        const std::function<void(size_t done, size_t total)>& Progress) {
-  TInspectAfter inspect{*this};
-  return ReplayScriptFile(FileName, TReplaySteps::EachCall, Progress);
-}
-
-void TForm1::OpenScript() {
-  // The modal dialog takes the rest of any gesture, as a report's box does.
-  Controller.EndGesture();
-  if (!OpenScriptDialog->Execute()) return;
-  const std::string& file = OpenScriptDialog->FileName;
-  try {
-    ReplayScriptFile(file, TReplaySteps::AllInOne, {});
-  } catch (const script::EScriptError& e) {
-    throw Exception("Cannot draw the session script \"" + file + "\": " + e.what());
-  }
-  Controller.ReportRecording();
-}
-
-bool TForm1::ReplayScriptFile(const std::string& FileName, TReplaySteps Steps,
-                              const std::function<void(size_t done, size_t total)>& Progress) {
-  // The whole script is read and checked before anything is drawn.
-  const script::TCheckedScript s(script::ReadScriptFile(FileName));
-  script::TReplayOptions options;
-  const size_t slash = FileName.rfind('/');
-  options.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : FileName.substr(0, slash);
-  options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
-  options.Pictures = std::make_shared<script::TPictures>();
-  const size_t total = s.CallCount();
-  if (Progress) options.OnCall = [&](const script::TCall&, size_t done) { Progress(done, total); };
-  const std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
-  ReplayProgress->Text = "Drawing " + name + " (" + std::to_string(total) + " calls)";
-  ReplayProgress->Start(total);
-  struct Finish {
-    TProgressDialog* box;
-    ~Finish() { box->Finish(); }
-  } finish{ReplayProgress};
-  return Controller.ReplayScript(
-      s, options, Steps, [this](size_t done, size_t) { return ReplayProgress->Progress(done); });
 }
 
 // --- The pixel inspector ------------------------------------------------------

@@ -95,6 +95,10 @@ class TForm1 : public TForm, public TToolWindow {
   void FormActivate(TObject* Sender);
   void FormPaint(TObject* Sender);
   void FormKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // Closing the window (or Ctrl+Q) with changes since the last Ctrl+P save
+  // asks "Save the drawing?": Save runs the save dialog, Discard closes,
+  // Cancel keeps the window open.
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
 
   // Drawing area and previews.
   void PaintBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -135,6 +139,12 @@ class TForm1 : public TForm, public TToolWindow {
   // are done, and may raise to stop (which draws nothing either).
   bool ReplayFile(const std::string& FileName,
                   const std::function<void(size_t done, size_t total)>& Progress = {});
+  // Ctrl+P: the work surface into the file chosen in SaveDialog1; false
+  // when the dialog was cancelled. Raises the writer's error.
+  bool SaveDrawing();
+  // The drawing differs from what the last Ctrl+P saved (or from the empty
+  // sheet at start-up).
+  bool DrawingChanged() const;
   // Ctrl+O: the script chosen in OpenScriptDialog, read and checked whole,
   // then drawn as one step; a script that fails is reported naming its file.
   void OpenScript();
@@ -175,6 +185,8 @@ class TForm1 : public TForm, public TToolWindow {
   int FPointerX = 0, FPointerY = 0;  // the last point the drawing area reported
   bool FPointerOver = false;         // inside the drawing area (or dragging from it)
   bool FMagnifierShown = false;      // placed beside the window the first time
+  void MarkDrawingSaved();
+  std::vector<uint32_t> FSavedDrawing;  // the work surface's store as last saved
 };
 
 // The main form, created by the program's start-up.
