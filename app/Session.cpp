@@ -136,8 +136,9 @@ void TSession::EndEvent(bool gestureGoesOn) {
   }
   std::string text;
   for (const script::TCall& call : FPending) {
-    FLines.push_back(script::WriteCall(call));
-    text += FLines.back() + "\n";
+    const std::string line = script::WriteCall(call);
+    FLines.push_back(line);
+    (text += line) += "\n";
   }
   FScriptBytes += text.size();
   step.LineCount = FPending.size();
@@ -207,10 +208,8 @@ void TSession::RollBack(const TMark& mark) {
   FMarked = false;
   for (const Step& s : FRedo) FBytes -= StepBytes(s);
   FRedo.clear();
-  while (FLines.size() > mark.Lines) {
-    FScriptBytes -= FLines.back().size() + 1;
-    FLines.pop_back();
-  }
+  FLines.Truncate(mark.Lines);
+  FScriptBytes = script::VersionLine.size() + 1 + FLines.Bytes();
   // The drawing of the last step is the work surface as the caller put it
   // back, under the tool state as it stands.
   const TCorvex& w = *FWork;
@@ -234,9 +233,8 @@ std::optional<TUndone> TSession::Undo() {
   Step step = std::move(FUndo.back());
   FUndo.pop_back();
   TUndone undone = Turn(step, true);
-  step.Lines.assign(FLines.end() - std::ptrdiff_t(step.LineCount), FLines.end());
+  step.Lines = FLines.TakeLast(step.LineCount);
   for (const std::string& line : step.Lines) FScriptBytes -= line.size() + 1;
-  FLines.resize(FLines.size() - step.LineCount);
   FRedo.push_back(std::move(step));
   SyncRecord();
   return undone;
@@ -248,9 +246,9 @@ std::optional<TUndone> TSession::Redo() {
   FRedo.pop_back();
   TUndone redone = Turn(step, false);
   std::string text;
-  for (std::string& line : step.Lines) {
+  for (const std::string& line : step.Lines) {
     text += line + "\n";
-    FLines.push_back(std::move(line));
+    FLines.push_back(line);
   }
   step.Lines.clear();
   FScriptBytes += text.size();
@@ -266,7 +264,7 @@ std::string TSession::ScriptText() const {
   out.reserve(FScriptBytes);
   out += script::VersionLine;
   out += "\n";
-  for (const std::string& line : FLines) (out += line) += "\n";
+  FLines.AppendFrom(0, out);
   return out;
 }
 
@@ -297,7 +295,7 @@ void TSession::SyncRecord() {
   // The lines the file misses, those of this step and any a failed write
   // left out, in order.
   std::string text;
-  for (size_t i = FRecordLines; i < FLines.size(); ++i) (text += FLines[i]) += "\n";
+  FLines.AppendFrom(FRecordLines, text);
   const int err = FRecord->Append(text);
   if (FRecord->Broken()) return StopRecording(FileErrorReason(err));
   if (err == 0) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/RecordFile.h"
+#include "app/ScriptLines.h"
 #include "script/Script.h"
 #include "surface/Corvex.h"
 
@@ -110,7 +111,7 @@ class TSession {
   // The script of the drawing as it stands: the version line and one line
   // a call.
   std::string ScriptText() const;
-  const std::vector<std::string>& Lines() const { return FLines; }
+  const TScriptLines& Lines() const { return FLines; }
 
   // From now on the script goes to `fileName` as it grows and shrinks: the
   // file is replaced by the script so far, then every step's lines are
@@ -168,7 +169,7 @@ class TSession {
   bool FMarked = false;
   TMark FMark;
   std::deque<Step> FKept;  // let go since the mark, oldest first
-  std::vector<std::string> FLines;
+  TScriptLines FLines;
   size_t FScriptBytes = 0;  // of ScriptText()
   std::unique_ptr<TRecordFile> FRecord;
   size_t FRecordLines = 0;     // the script lines the record file holds

@@ -504,6 +504,30 @@ TEST_F(SeededSession, RecordedThenReplayedHeadlessGivesTheSameDrawingWordForWord
   EXPECT_EQ(CountDifferences(*replayed, Work()), 0);
 }
 
+// The script's lines in one text: the same lines as a list of them, as
+// lines come and go across the starts it keeps.
+TEST(ScriptLines, HoldWhatAListOfLinesHolds) {
+  TScriptLines lines;
+  std::vector<std::string> model;
+  std::mt19937 g(9);
+  for (int round = 0; round < 60; ++round) {
+    for (int k = int(g() % 90); k > 0; --k) {
+      model.push_back("dot " + std::to_string(g() % 1000) + std::string(g() % 3, ' '));
+      lines.push_back(model.back());
+    }
+    const size_t n = g() % (model.size() + 1);
+    const std::vector<std::string> taken(model.end() - std::ptrdiff_t(n), model.end());
+    model.resize(model.size() - n);
+    ASSERT_EQ(lines.TakeLast(n), taken);
+    ASSERT_EQ(lines.size(), model.size());
+    std::string text, expected;
+    lines.AppendFrom(0, text);
+    for (const std::string& line : model) expected += line + "\n";
+    ASSERT_EQ(text, expected);
+    for (size_t i = 0; i < model.size(); i += 7) ASSERT_EQ(lines[i], model[i]);
+  }
+}
+
 // --- The bound ----------------------------------------------------------------------
 
 TEST(History, AThousandFullAreaFillsStayWithinSixtyFourMebibytesAndTheNewestStepsUndoExactly) {
