@@ -292,7 +292,7 @@ class TSha256 {
   TDigest Final();
 
  private:
-  void Block(const uint8_t* p);
+  void Blocks(const uint8_t* p, size_t blocks);
   std::array<uint32_t, 8> FState;
   std::array<uint8_t, 64> FBuffer{};
   size_t FBuffered = 0;

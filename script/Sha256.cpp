@@ -2,12 +2,11 @@
 #include <cstring>
 
 #include "script/Script.h"
+#include "script/Sha256Blocks.h"
 
 namespace script {
 
-namespace {
-
-constexpr std::array<uint32_t, 64> kRound = {
+const std::array<uint32_t, 64> kSha256Round = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -17,15 +16,11 @@ constexpr std::array<uint32_t, 64> kRound = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
+namespace {
+
 constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-TSha256::TSha256()
-    : FState{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void TSha256::Block(const uint8_t* p) {
+void Block(std::array<uint32_t, 8>& state, const uint8_t* p) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i)
     w[i] = uint32_t(p[4 * i]) << 24 | uint32_t(p[4 * i + 1]) << 16 | uint32_t(p[4 * i + 2]) << 8 |
@@ -35,11 +30,11 @@ void TSha256::Block(const uint8_t* p) {
     const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
-  uint32_t e = FState[4], f = FState[5], g = FState[6], h = FState[7];
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
-    const uint32_t t1 =
-        h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+    const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+                        kSha256Round[size_t(i)] + w[i];
     const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     h = g;
     g = f;
@@ -50,14 +45,30 @@ void TSha256::Block(const uint8_t* p) {
     b = a;
     a = t1 + t2;
   }
-  FState[0] += a;
-  FState[1] += b;
-  FState[2] += c;
-  FState[3] += d;
-  FState[4] += e;
-  FState[5] += f;
-  FState[6] += g;
-  FState[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+}  // namespace
+
+void Sha256BlocksReference(std::array<uint32_t, 8>& state, const uint8_t* p, size_t blocks) {
+  for (; blocks > 0; --blocks, p += 64) Block(state, p);
+}
+
+TSha256::TSha256()
+    : FState{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void TSha256::Blocks(const uint8_t* p, size_t blocks) {
+  // Chosen once: the processor's SHA instructions where it has them.
+  static const auto blocksOf = Sha256NiAvailable() ? &Sha256BlocksNi : &Sha256BlocksReference;
+  blocksOf(FState, p, blocks);
 }
 
 void TSha256::Update(std::span<const uint8_t> bytes) {
@@ -69,10 +80,12 @@ void TSha256::Update(std::span<const uint8_t> bytes) {
     FBuffered += take;
     i = take;
     if (FBuffered < 64) return;
-    Block(FBuffer.data());
+    Blocks(FBuffer.data(), 1);
     FBuffered = 0;
   }
-  for (; i + 64 <= bytes.size(); i += 64) Block(bytes.data() + i);
+  const size_t whole = (bytes.size() - i) / 64;
+  Blocks(bytes.data() + i, whole);
+  i += whole * 64;
   FBuffered = bytes.size() - i;
   if (FBuffered > 0) std::memcpy(FBuffer.data(), bytes.data() + i, FBuffered);
 }

@@ -1,9 +1,12 @@
 // SHA-256 against the standard's examples, fed whole and in pieces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "script/Script.h"
+#include "script/Sha256Blocks.h"
 
 namespace {
 
@@ -43,6 +46,27 @@ TEST(Sha256, ReadsOnlyRegularFiles) {
   EXPECT_THROW(script::FileSha256("/dev/zero"), EFileError);
   EXPECT_THROW(script::FileSha256("/no/such/file"), EFileError);
   EXPECT_THROW(script::FileSha256("/tmp"), EFileError);
+}
+
+}  // namespace
+
+namespace {
+
+// The blocks with the processor's SHA instructions against the plain ones,
+// on seeded states and data.
+TEST(Sha256, TheShaInstructionsGiveWhatThePlainBlocksGive) {
+  if (!script::Sha256NiAvailable()) GTEST_SKIP() << "this processor has no SHA instructions";
+  std::mt19937 g(256);
+  for (int round = 0; round < 200; ++round) {
+    std::array<uint32_t, 8> plain{};
+    for (uint32_t& w : plain) w = g();
+    std::array<uint32_t, 8> fast = plain;
+    std::vector<uint8_t> data(64 * (1 + g() % 40));
+    for (uint8_t& b : data) b = uint8_t(g());
+    script::Sha256BlocksReference(plain, data.data(), data.size() / 64);
+    script::Sha256BlocksNi(fast, data.data(), data.size() / 64);
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
 }
 
 }  // namespace
