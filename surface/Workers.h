@@ -48,18 +48,23 @@ class TWorkers {
 
  private:
   void Serve(std::stop_token stop);
-  void TakeBlocks();
+  // Takes blocks of call `generation` until none is left; each block done
+  // is counted, and the last one wakes the caller.
+  void TakeBlocks(uint32_t generation, TTask task, void* context, int32_t blocks);
 
   int64_t FMinWork;
   std::mutex FRunning;  // one call at a time
   std::mutex FMutex;
   std::condition_variable_any FWake;
   std::condition_variable FDone;
-  uint64_t FGeneration = 0;  // counts the calls; a worker serves each once
-  int FBusy = 0;             // workers still on the current call
+  // The current call, set under FMutex. A worker that wakes late, after
+  // the call has ended, finds no block of it left: FNext holds the call's
+  // generation in its high half and the next block in its low half.
+  uint32_t FGeneration = 0;
   TTask FTask = nullptr;
   void* FContext = nullptr;
   int32_t FBlocks = 0;
-  std::atomic<int32_t> FNext{0};
+  std::atomic<uint64_t> FNext{0};
+  std::atomic<int32_t> FFinished{0};  // blocks of the current call done
   std::vector<std::jthread> FThreads;
 };

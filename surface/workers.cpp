@@ -1,6 +1,9 @@
 // The workers: a fixed set of threads, woken for each call and handed its
 // blocks one at a time from a shared counter, so that a thread that
-// finishes early takes the next block (rows differ in cost).
+// finishes early takes the next block (rows differ in cost). The caller
+// takes blocks too and waits only for the blocks, not for the workers: on
+// a busy machine a worker that is slow to wake finds the call done and
+// goes back to sleep, and the call has run on the threads that were free.
 #include "surface/Workers.h"
 
 #include <algorithm>
@@ -18,9 +21,20 @@ TWorkers::~TWorkers() {
   FThreads.clear();  // joins
 }
 
-void TWorkers::TakeBlocks() {
-  for (int32_t b; (b = FNext.fetch_add(1, std::memory_order_relaxed)) < FBlocks;)
-    FTask(FContext, b);
+void TWorkers::TakeBlocks(uint32_t generation, TTask task, void* context, int32_t blocks) {
+  uint64_t next = FNext.load(std::memory_order_relaxed);
+  for (;;) {
+    if (uint32_t(next >> 32) != generation || int32_t(uint32_t(next)) >= blocks) return;
+    if (!FNext.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) continue;
+    task(context, int32_t(uint32_t(next)));
+    // Release: the block's pixels are seen by the caller that reads the
+    // count; the last block wakes it.
+    if (FFinished.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks) {
+      std::lock_guard lock(FMutex);
+      FDone.notify_one();
+    }
+    next = FNext.load(std::memory_order_relaxed);
+  }
 }
 
 void TWorkers::Run(int32_t Blocks, TTask Task, void* Context) {
@@ -30,30 +44,38 @@ void TWorkers::Run(int32_t Blocks, TTask Task, void* Context) {
     return;
   }
   std::lock_guard running(FRunning);
+  uint32_t generation;
   {
     std::lock_guard lock(FMutex);
+    generation = ++FGeneration;
     FTask = Task;
     FContext = Context;
     FBlocks = Blocks;
-    FNext.store(0, std::memory_order_relaxed);
-    FBusy = int(FThreads.size());
-    ++FGeneration;
+    FFinished.store(0, std::memory_order_relaxed);
+    FNext.store(uint64_t(generation) << 32, std::memory_order_relaxed);
   }
-  FWake.notify_all();
-  TakeBlocks();
+  // Only as many workers as there are blocks beyond the caller's first.
+  const int32_t helpers = std::min<int32_t>(Blocks - 1, int32_t(FThreads.size()));
+  if (helpers == int32_t(FThreads.size()))
+    FWake.notify_all();
+  else
+    for (int32_t k = 0; k < helpers; ++k) FWake.notify_one();
+  TakeBlocks(generation, Task, Context, Blocks);
   std::unique_lock lock(FMutex);
-  FDone.wait(lock, [this] { return FBusy == 0; });
+  FDone.wait(lock, [&] { return FFinished.load(std::memory_order_acquire) == Blocks; });
 }
 
 void TWorkers::Serve(std::stop_token stop) {
-  uint64_t served = 0;
+  uint32_t served = 0;
   std::unique_lock lock(FMutex);
   for (;;) {
     if (!FWake.wait(lock, stop, [&] { return FGeneration != served; })) return;
     served = FGeneration;
+    const TTask task = FTask;
+    void* const context = FContext;
+    const int32_t blocks = FBlocks;
     lock.unlock();
-    TakeBlocks();
+    TakeBlocks(served, task, context, blocks);
     lock.lock();
-    if (--FBusy == 0) FDone.notify_one();
   }
 }
