@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 
+#include "SeededSession.h"
 #include "script/Script.h"
 
 namespace {
@@ -17,37 +17,7 @@ using script::TCallKind;
 
 constexpr int kCalls = 1000;
 
-script::TScript Session(uint64_t seed) {
-  std::mt19937_64 g(seed);
-  const auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-  script::TScript s;
-  for (int i = 0; i < kCalls; ++i) {
-    TCall c;
-    const int pick = u(0, 99);
-    c.Kind = pick < 25   ? TCallKind::Line
-             : pick < 40 ? TCallKind::Dot
-             : pick < 55 ? TCallKind::Ellipse
-             : pick < 65 ? TCallKind::Arc
-             : pick < 80 ? TCallKind::Rectangle
-             : pick < 90 ? TCallKind::Polygon
-                         : TCallKind::FloodFill;
-    for (int k = 0; k < 8; ++k) c.Args[size_t(k)] = k % 2 ? u(0, 500) : u(0, 600);
-    if (c.Kind == TCallKind::FloodFill) c.Args[0] = u(1, 599), c.Args[1] = u(1, 499);
-    if (c.Kind == TCallKind::Polygon)
-      for (int k = 0; k < 16; ++k) c.Points.push_back(Point(u(0, 600), u(0, 500)));
-    c.Settings.Pen = uint32_t(u(0, 0xFFFFFF)) & 0xFFFFFC;
-    c.Settings.PenLevel = uint8_t(u(0, 3));
-    c.Settings.PenWidth = uint8_t(u(1, 8));
-    c.Settings.PenStyle = uint8_t(u(0, 19));
-    c.Settings.Brush = uint32_t(u(0, 0xFFFFFF)) & 0xFFFFFC;
-    c.Settings.BrushLevel = uint8_t(u(1, 3));
-    c.Settings.FillStyle = uint8_t(u(0, 15));
-    c.Settings.Radius = uint8_t(u(0, 20));
-    if (u(0, 3) == 0) c.Settings.Clip = Rect(u(0, 300), u(0, 250), u(301, 601), u(251, 501));
-    s.Calls.push_back(c);
-  }
-  return s;
-}
+script::TScript Session(uint64_t seed) { return SeededSession(seed, kCalls); }
 
 class Sheets {
  public:
