@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, CORVEX_BUILD_BENCH=ON) and runs them all,
 # then prints one table: workload, Corvex time, peer time, ratio (medians of
-# the repetitions), and the exerciser's cost per mouse event.
+# the repetitions), the exerciser's cost per mouse event, one large surface
+# on 8 workers against 1 and against OpenCV's threads, and the golden check
+# of a corpus of 1,000 scripts on one job and on every core.
 #   scripts/bench.sh [extra Google Benchmark flags]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,7 +11,8 @@ BUILD="${CORVEX_BENCH_DIR:-$ROOT/build-bench}"
 REPS="${CORVEX_BENCH_REPS:-9}"
 CORVEX_BENCH=1 bash "$ROOT/scripts/setup.sh"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_BUILD_BENCH=ON -DCORVEX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench script_bench $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench) >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target corvex_bench script_bench workers_bench \
+  $(grep -q exerciser_bench "$BUILD/Makefile" 2>/dev/null && echo exerciser_bench golden_bench) >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 # Repetitions of all workloads are interleaved at random, so that Corvex and
@@ -25,6 +28,11 @@ if [[ -x "$BUILD/bench/exerciser_bench" ]]; then
 fi
 "$BUILD/bench/script_bench" --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
   --benchmark_enable_random_interleaving=true --benchmark_out="$OUT/script.json" \
+  --benchmark_out_format=json >/dev/null
+# One large surface on 8 workers, on 1 and OpenCV on its own threads, the
+# three sides interleaved.
+"$BUILD/bench/workers_bench" --benchmark_repetitions="$REPS" --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true --benchmark_out="$OUT/workers.json" \
   --benchmark_out_format=json >/dev/null
 "$BUILD/bench/corvex_bench" --benchmark_list_tests "$@" >"$OUT/order.txt"
 python3 - "$OUT" <<'PY'
@@ -61,4 +69,25 @@ print("session scripts, calls per second (median):")
 for b in json.load(open(os.path.join(out, "script.json")))["benchmarks"]:
     if b.get("aggregate_name") == "median":
         print(f"  {b['run_name']:<40} {b['items_per_second']:>12,.0f}")
+print()
+print("one large surface, real time (median); 8 workers against 1 and against OpenCV's threads:")
+sides, units = {}, {}
+for b in json.load(open(os.path.join(out, "workers.json")))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        workload, side = b["run_name"].split("/", 1)
+        sides.setdefault(workload, {})[side.replace("/real_time", "")] = b["real_time"]
+        units[workload] = b["time_unit"]
+for workload, t in sides.items():
+    cells = "  ".join(f"{k} {v:9.2f} {units[workload]}" for k, v in t.items())
+    one, eight, cv = t.get("Corvex 1 worker"), t.get("Corvex 8 workers"), t.get("OpenCV threads")
+    if one and eight and cv:
+        cells += f"  | 8 vs 1: {one / eight:.2f} x, 8 vs OpenCV: {cv / eight:.2f} x"
+    elif len(t) == 2:
+        a, b = list(t.values())
+        cells += f"  | split gains {a / b:.2f} x"
+    print(f"  {workload:<48} {cells}")
 PY
+if [[ -x "$BUILD/bench/golden_bench" ]]; then
+  echo
+  "$BUILD/bench/golden_bench" "$BUILD/render/corvex-render"
+fi
