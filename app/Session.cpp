@@ -74,6 +74,8 @@ void TSession::NoteCall(const script::TCall& call) {
   // show, and its lines need not carry them.
   if (call.Kind == script::TCallKind::Clear) FPending.clear();
   FPending.push_back(call);
+  // A call that raised holds the text its report shows.
+  if (call.Raises) FPending.back().Raises = ReportText(*call.Raises);
 }
 
 // --- Steps ------------------------------------------------------------------

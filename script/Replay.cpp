@@ -87,8 +87,8 @@ void RunCall(const TCall& call, TCorvex& s, const TCorvex* picture) {
     case TCallKind::Polygon: s.Polygon(call.Points); break;
     case TCallKind::Picture:
       if (!picture) throw Exception("a picture call without its picture");
-      s.PutPicture(Rect(a[0], a[1], a[2], a[3]), *picture,
-                   call.Src ? *call.Src : Rect(0, 0, picture->Width(), picture->Height()));
+      PutPictureExplained(s, Rect(a[0], a[1], a[2], a[3]), *picture,
+                          call.Src ? *call.Src : Rect(0, 0, picture->Width(), picture->Height()));
       break;
   }
 }
@@ -175,7 +175,7 @@ void TRecorder::PutPicture(const TRect& Dest, const TCorvex& Picture, const TRec
   call.File = file;
   call.Sha256 = sha256;
   if (file.empty() || Src != Rect(0, 0, Picture.Width(), Picture.Height())) call.Src = Src;
-  Run(call, [&] { FSurface.PutPicture(Dest, Picture, Src); });
+  Run(call, [&] { PutPictureExplained(FSurface, Dest, Picture, Src); });
 }
 
 // --- Replay -------------------------------------------------------------------------
@@ -303,7 +303,8 @@ void ReplayCall(const TCall& call, TCorvex& surface, TPictures& pictures,
   } catch (const std::exception& e) {
     raised = e.what();
     if (!call.Raises) throw EScriptError(call.Line, 0, "the call raised " + Quote(raised));
-    if (raised != *call.Raises)
+    // As reports read: a recorded "Range check error." is the same error.
+    if (ReportText(raised) != ReportText(*call.Raises))
       throw EScriptError(
           call.Line, 0,
           "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");

@@ -272,6 +272,13 @@ class TPictures {
 // for the others).
 void RunCall(const TCall& call, TCorvex& surface, const TCorvex* picture);
 
+// surface.PutPicture, whose range error or division by zero for a picture
+// that cannot be fitted says why, as the exerciser reports it: "Cannot fit
+// the picture 1000 x 20 into 40 x 250: it would be 0 pixels high". The
+// recorder and the replay copy pictures through it.
+void PutPictureExplained(TCorvex& surface, const TRect& Dest, const TCorvex& Picture,
+                         const TRect& Src);
+
 // The empty sheet of the exerciser on the whole surface: pale yellow at
 // level 3 with a grey grid line every 20 pixels, closed on all four edges;
 // leaves the pen at the grid's settings and the clip at the whole surface.

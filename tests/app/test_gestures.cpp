@@ -105,9 +105,18 @@ TEST_F(Gestures, AnErrorBoxDuringACornerDragEndsTheDragAndLaterMovesDoNotResize)
   answerBox(false);
   Load(Thin);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0],
-            "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high.");
+  EXPECT_EQ(texts[0], "Cannot fit the picture 1000 x 1 into 601 x 501: it would be 0 pixels high.");
   EXPECT_EQ(titles[0], "Corvex-Exerciser V2.0");
+  // The step records the error as the box showed it, and replays with it.
+  const std::string line = C().Session.Lines().back();
+  EXPECT_NE(line.find(" raises=\"" + texts[0] + "\""), std::string::npos) << line;
+  TCorvex replayed;
+  replayed.SetWidth(601);
+  replayed.SetHeight(501);
+  script::DrawEmptySheet(replayed);
+  script::TReplayOptions options;
+  options.LoadPicture = [](TBitmap& b, const std::string& f) { b.LoadFromFile(f); };
+  EXPECT_NO_THROW(script::Replay(script::ReadScript(C().Session.ScriptText()), replayed, options));
   ASSERT_NE(C().Picture, nullptr);
 
   PointerMove(0, 0);
@@ -319,12 +328,9 @@ TEST_F(Gestures, APictureThatCannotBeFittedIsReportedAsWhatHappened) {
     const char* message;
   };
   const Case cases[] = {
-      {1000, 1, false,
-       "the picture 1000 x 1 cannot be fitted into 601 x 501: it would be 0 pixels high"},
-      {1, 1000, false,
-       "the picture 1 x 1000 cannot be fitted into 601 x 501: it would be 0 pixels wide"},
-      {300, 20, true,
-       "the picture 300 x 20 cannot be fitted into 8 x 8: it would be 0 pixels high"},
+      {1000, 1, false, "Cannot fit the picture 1000 x 1 into 601 x 501: it would be 0 pixels high"},
+      {1, 1000, false, "Cannot fit the picture 1 x 1000 into 601 x 501: it would be 0 pixels wide"},
+      {300, 20, true, "Cannot fit the picture 300 x 20 into 8 x 8: it would be 0 pixels high"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.message);

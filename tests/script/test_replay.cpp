@@ -223,6 +223,39 @@ TEST(Replay, StopsAtTheLineThatFailsOrDoesNotFailAsRecorded) {
   EXPECT_NE(s->GetPixel(2, 2), 0u);
 }
 
+TEST(Replay, APictureThatCannotBeFittedSaysWhyAndARecordedErrorMatchesAsItsReportReads) {
+  // Recorded: the copy's range error names the sizes and the reason.
+  TCorvex thin;
+  thin.SetWidth(1000);
+  thin.SetHeight(20);
+  auto s = Sheet(60, 260);
+  script::TRecorder rec(*s);
+  EXPECT_THROW(rec.PutPicture(Rect(0, 0, 40, 250), thin, Rect(0, 0, 1000, 20), "", ""),
+               ERangeError);
+  const std::string why =
+      "Cannot fit the picture 1000 x 20 into 40 x 250: it would be 0 pixels high";
+  ASSERT_EQ(rec.Script().Calls.size(), 1u);
+  EXPECT_EQ(rec.Script().Calls[0].Raises, why);
+  // Replayed: the same error, written as the call raised it or as the
+  // exerciser's report showed it (a capital, a full stop).
+  const std::string picture = "corvex-script 1\npicture 0 0 40 250 src=0,0,1000,20 raises=";
+  for (const std::string& text :
+       {picture + "\"" + why + "\"\n", picture + "\"" + why + ".\"\n",
+        std::string("corvex-script 1\nline 0 10 40000 10 raises=\"Range check error.\"\n")}) {
+    SCOPED_TRACE(text);
+    auto r = Sheet(60, 260);
+    EXPECT_NO_THROW(script::Replay(script::ReadScript(text), *r));
+  }
+  try {
+    auto r = Sheet(60, 260);
+    script::Replay(script::ReadScript(picture + "\"Range check error\"\n"), *r);
+    ADD_FAILURE() << "replayed";
+  } catch (const script::EScriptError& e) {
+    EXPECT_EQ(e.Message,
+              "line 2: the call raised \"" + why + "\", not \"Range check error\" as recorded");
+  }
+}
+
 TEST(Replay, ALineStandsAloneWhateverTheSurfaceHeldBefore) {
   const script::TScript s =
       script::ReadScript("corvex-script 1\nline 2 2 50 15 penwidth=3 penstyle=2\n");

@@ -78,6 +78,39 @@ TEST_F(ApplicationTest, WithoutOnExceptionAMessageBoxShowsTheMessageAndTheProgra
   EXPECT_EQ(presses, 2);
 }
 
+TEST_F(ApplicationTest, EveryMessageBoxBeginsWithACapitalAndEndsWithAFullStop) {
+  Application->OnException = nullptr;
+  guitest::TestForm form(120, 80);
+  auto* box = form.Add<TPaintBox>(10, 10, 50, 50);
+  struct Case {
+    std::function<void()> raise;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {[] { throw ERangeError(); }, "Range check error."},
+      {[] { throw EIntOverflow(); }, "Arithmetic overflow."},
+      {[] { throw Exception("line 3: unknown call \"elipse\""); },
+       "Line 3: unknown call \"elipse\"."},
+      {[] { throw ERangeError("Button number out of range (0..48)"); },
+       "Button number out of range (0..48)."},
+      {[] { throw Exception("Cannot save \"a.bmp\": disk full."); },
+       "Cannot save \"a.bmp\": disk full."},
+      {[] { throw std::bad_alloc(); }, "Not enough memory."},
+      {[] { throw 42; }, "Unknown exception."},
+      {[] { throw Exception(""); }, "Unknown error."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.shown);
+    box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { k.raise(); };
+    std::string shown;
+    guitest::AcceptNextMessageBox(&shown);
+    guitest::MousePress(box, 5, 5);
+    guitest::MouseRelease(box, 5, 5);
+    EXPECT_EQ(shown, k.shown);
+    EXPECT_EQ(ReportText(shown), shown) << "a report's text stays as it is";
+  }
+}
+
 TEST_F(ApplicationTest, AMessageBoxCarriesTheCaptionOfTheWindowItReportsFor) {
   Application->OnException = nullptr;
   guitest::TestForm form(120, 80);

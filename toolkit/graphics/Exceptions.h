@@ -4,6 +4,12 @@
 // its Message and the program goes on.
 #include <exception>
 #include <string>
+#include <string_view>
+
+// The text a report of `message` shows, so that every report reads alike:
+// a capital first, a full stop last ("Range check error" is reported as
+// "Range check error."). The messages themselves stay as raised.
+std::string ReportText(std::string_view message);
 
 class Exception : public std::exception {
  public:

@@ -115,9 +115,8 @@ void TApplication::ProcessMessages() {
 }
 
 void TApplication::ShowException(const std::exception& E) {
-  std::string message = E.what();
-  // The toolkit's report ends the message with a full stop.
-  if (!message.empty() && message.back() > '.') message += '.';
+  // Every report reads alike: a capital first, a full stop last.
+  const std::string message = ReportText(E.what());
   if (!Initialized()) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return;
@@ -158,6 +157,8 @@ void TApplication::HandleException(TObject* Sender) {
   };
   try {
     throw;
+  } catch (const std::bad_alloc&) {
+    report(Exception("Not enough memory"));  // not "std::bad_alloc"
   } catch (const std::exception& e) {
     report(e);
   } catch (...) {
