@@ -12,7 +12,12 @@
 #       quick Shift-clicks with "dot" (a double click) draw two dots; a
 #       picture that cannot be fitted is reported in a box captioned as the
 #       window, and a corner drag whose box takes the release drags no more
-#       once the box is closed.
+#       once the box is closed. Ctrl+O of a long session script shows the
+#       "Replaying session script" box, whose Cancel (Escape) leaves the
+#       drawing as it was; a short one is drawn. Ctrl+Q then asks "Save the
+#       drawing?": Cancel keeps the window open, Save runs "Save drawing" and
+#       the exerciser exits 0 once the file is written. With SCREENSHOT.png,
+#       the progress box and the question are kept beside it.
 #   exerciser_e2e.sh --startup-shot OUT.png EXE
 #       Writes a screenshot of the window at start-up, cropped to the window.
 #
@@ -320,3 +325,89 @@ shot
 got="$(pixels 200 150 203 150 110 110 | tr '\n' ' ')"
 [[ "$got" == "$GRID $SHEET $SHEET " ]] || fail "after the failed drag the screen shows $got at the old dots and line"
 echo "ok: after the box the drag was over: no further box, the screen shows the drawing"
+
+# --- Ctrl+O: a long session script shows its progress box; Escape cancels --
+# wait_window NAME: the id of the visible window called NAME, within 10 s.
+wait_window() {
+  local w=""
+  for _ in $(seq 100); do
+    w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# open_script FILE: Ctrl+O, and FILE typed into "Open session script".
+open_script() {
+  local d
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  xdotool key ctrl+o
+  d="$(wait_window '^Open session script$')" || fail "Ctrl+O opened no \"Open session script\" dialog"
+  xdotool windowfocus --sync "$d" 2>/dev/null || true
+  xdotool type --delay 2 "$1"
+  xdotool key Return
+}
+# Tens of thousands of whole-sheet rectangles: seconds of drawing on any
+# machine, far over the half second after which the box shows.
+LONG="$WORK/long.cvx"
+{
+  echo "corvex-script 1"
+  for ((i = 0; i < 60000; i++)); do echo "rectangle 0 0 600 500 penwidth=3 brush=#C08040"; done
+} >"$LONG"
+shot
+before="$(pixels 300 250 10 10 | tr '\n' ' ')"
+open_script "$LONG"
+PROGRESS="$(wait_window '^Replaying session script$')" ||
+  fail "the long replay showed no \"Replaying session script\" box"
+[[ -n "$OUT" ]] && { import -window root "$WORK/progress.png" && cp "$WORK/progress.png" "${OUT%.png}-progress.png"; }
+xdotool windowfocus --sync "$PROGRESS" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name '^Replaying session script$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '^Replaying session script$' >/dev/null 2>&1 &&
+  fail "Escape did not close the progress box"
+sleep 0.3
+shot
+after="$(pixels 300 250 10 10 | tr '\n' ' ')"
+[[ "$after" == "$before" ]] || fail "after Cancel the drawing shows $after, expected $before as before the replay"
+echo "ok: Ctrl+O of a long script showed its progress box; Escape cancelled it and left the drawing as it was"
+
+# A short script is drawn, as one step.
+SHORT="$WORK/short.cvx"
+printf 'corvex-script 1\nrectangle 100 100 400 300 brush=#2040C0\n' >"$SHORT"
+open_script "$SHORT"
+wait_for 250 200 2040C3  # the brush word, at level 3
+
+# --- The close question: Cancel keeps the window, Save saves and closes ----
+question() {  # Ctrl+Q, and the id of the "Save the drawing?" box
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  xdotool key ctrl+q
+  wait_box || fail "Ctrl+Q with an unsaved drawing asked nothing"
+}
+BOX="$(question)"
+[[ -n "$OUT" ]] && { import -window root "$WORK/question.png" && cp "$WORK/question.png" "${OUT%.png}-question.png"; }
+xdotool windowfocus --sync "$BOX" 2>/dev/null || true
+xdotool key Escape  # Cancel
+sleep 0.5
+kill -0 "$APP_PID" 2>/dev/null || fail "Cancel in the close question closed the exerciser"
+[[ -z "$(boxes)" ]] || fail "the close question stayed up after Cancel"
+BOX="$(question)"
+xdotool windowfocus --sync "$BOX" 2>/dev/null || true
+xdotool key Return  # Save, the default button
+SAVE="$(wait_window '^Save drawing$')" || fail "Save in the close question opened no \"Save drawing\" dialog"
+xdotool windowfocus --sync "$SAVE" 2>/dev/null || true
+xdotool type --delay 2 "$WORK/closed"  # no extension: the filter's, bmp
+xdotool key Return
+for _ in $(seq 100); do
+  kill -0 "$APP_PID" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$APP_PID" 2>/dev/null && fail "the exerciser did not close after the drawing was saved"
+wait "$APP_PID"
+rc=$?
+APP_PID=""
+((rc == 0)) || fail "the exerciser exited with status $rc after the close question"
+[[ "$(head -c 2 "$WORK/closed.bmp" 2>/dev/null)" == BM ]] || fail "Save in the close question wrote no $WORK/closed.bmp"
+echo "ok: Ctrl+Q asked \"Save the drawing?\"; Cancel kept the window, Save saved closed.bmp and closed it"
