@@ -12,6 +12,8 @@
 #define CORVEX_FAST_BRANCHES(X)                 \
   X(SpanFill, CpuLevel::SSE2)                   \
   X(SpanBlend, CpuLevel::SSE2)                  \
+  X(SpanFillAVX2, CpuLevel::AVX2)               \
+  X(SpanBlendAVX2, CpuLevel::AVX2)              \
   X(UnionRun, CpuLevel::Baseline)               \
   X(UnionColumn, CpuLevel::Baseline)            \
   X(UnionStampPixel, CpuLevel::Baseline)        \

@@ -29,6 +29,8 @@
 // replaces (surface/spans.cpp).
 void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
 void ReferenceSpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word);
+// Eight pixels at a time, on processors with AVX2 (x86-64 only).
+void SpanUnderLevelRuleAVX2(uint32_t* p, int32_t Count, uint32_t Word);
 using SpanKernel = void (*)(uint32_t* p, int32_t Count, uint32_t Word);
 
 // TCorvex::HSpan with a given kernel: the 16-bit checks, the clip, the

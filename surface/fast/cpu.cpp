@@ -19,7 +19,7 @@ constexpr CpuKernels kChain[] = {
 #if defined(__x86_64__)  // the kernels above the baseline are x86-64 code
     {CpuLevel::SSE2, SpanUnderLevelRule, HalveRowSSE2, nullptr, nullptr, nullptr},
     {CpuLevel::SSE41, SpanUnderLevelRule, HalveRowSSE2, GuardedCopy, nullptr, nullptr},
-    {CpuLevel::AVX2, SpanUnderLevelRule, HalveRowAVX2, GuardedCopy, Enlarge, Reduce},
+    {CpuLevel::AVX2, SpanUnderLevelRuleAVX2, HalveRowAVX2, GuardedCopy, Enlarge, Reduce},
 #endif
 };
 constexpr const char* kNames[] = {"baseline", "sse2", "sse4.1", "avx2"};

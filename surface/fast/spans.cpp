@@ -70,6 +70,61 @@ void SpanUnderLevelRule(uint32_t* p, int32_t Count, uint32_t Word) {
   _mm_storeu_si128(last, tail);
 }
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+// The same kernel eight pixels at a time, for processors with AVX2 (chosen
+// by the table in fast/cpu.cpp). Spans of fewer than eight pixels take the
+// four-pixel kernel. The ends are handled as there: unaligned vectors at
+// both ends, read before the aligned loop writes and written after it,
+// each pixel they share with the loop taking the same blend of the same
+// old word.
+namespace {
+// The lanes of old whose level is above below (the word's level - 1) take
+// word.
+__attribute__((target("avx2"))) inline __m256i BlendAVX2(__m256i old, __m256i word, __m256i below) {
+  const __m256i take = _mm256_cmpgt_epi32(_mm256_and_si256(old, _mm256_set1_epi32(3)), below);
+  return _mm256_blendv_epi8(old, word, take);
+}
+}  // namespace
+
+__attribute__((target("avx2"))) void SpanUnderLevelRuleAVX2(uint32_t* p, int32_t Count,
+                                                            uint32_t Word) {
+  if (Count < 8) return SpanUnderLevelRule(p, Count, Word);
+  const uint32_t level = Word & 3;
+  if (level == 0)
+    CORVEX_BRANCH(SpanFillAVX2);
+  else
+    CORVEX_BRANCH(SpanBlendAVX2);
+  const __m256i word = _mm256_set1_epi32(int(Word));
+  __m256i* const first = reinterpret_cast<__m256i*>(p);
+  __m256i* const last = reinterpret_cast<__m256i*>(p + Count - 8);
+  __m256i* v = reinterpret_cast<__m256i*>((reinterpret_cast<uintptr_t>(p) + 31) & ~uintptr_t(31));
+  __m256i* const vend =
+      reinterpret_cast<__m256i*>(reinterpret_cast<uintptr_t>(p + Count) & ~uintptr_t(31));
+  if (level == 0) {
+    _mm256_storeu_si256(first, word);
+    for (; v + 2 <= vend; v += 2) {
+      _mm256_store_si256(v, word);
+      _mm256_store_si256(v + 1, word);
+    }
+    if (v < vend) _mm256_store_si256(v, word);
+    _mm256_storeu_si256(last, word);
+    return;
+  }
+  const __m256i below = _mm256_set1_epi32(int(level) - 1);
+  const __m256i head = BlendAVX2(_mm256_loadu_si256(first), word, below);
+  const __m256i tail = BlendAVX2(_mm256_loadu_si256(last), word, below);
+  for (; v + 2 <= vend; v += 2) {
+    _mm256_store_si256(v, BlendAVX2(_mm256_load_si256(v), word, below));
+    _mm256_store_si256(v + 1, BlendAVX2(_mm256_load_si256(v + 1), word, below));
+  }
+  if (v < vend) _mm256_store_si256(v, BlendAVX2(_mm256_load_si256(v), word, below));
+  _mm256_storeu_si256(first, head);
+  _mm256_storeu_si256(last, tail);
+}
+#endif
+
 // --- UnionWriter ---
 
 namespace {

@@ -500,7 +500,7 @@ using B = Branch;
 
 TEST(FastPaths, SpansUnderTheLevelRuleMatchTheReference) {
   ExpectSamePaths("HSpan", Placement::Small, 2000, RandomSpans, 0x1e92ffb29ce26d49ull,
-                  {B::SpanFill, B::SpanBlend});
+                  {B::SpanFill, B::SpanBlend, B::SpanFillAVX2, B::SpanBlendAVX2});
 }
 
 TEST(FastPaths, LinesWriteTheUnionOfTheirStamps) {
@@ -541,7 +541,7 @@ TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
 TEST(FastPaths, PolygonsMatchTheReference) {
   ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull,
                   {B::CrossingsSmall, B::CrossingsChecked, B::UnionRun, B::UnionToPrimitive,
-                   B::SpanFill, B::SpanBlend});
+                   B::SpanFill, B::SpanBlend, B::SpanFillAVX2, B::SpanBlendAVX2});
 }
 
 TEST(FastPaths, RectanglesWriteTheUnionOfTheirSpansAndStamps) {
