@@ -213,25 +213,27 @@ void RegisterPolygons(Size2 size) {
   RegisterFilledPolygons("polygons filled " + size.Name(), size, RandomPolygons(size, 200, 16));
 }
 
-// --- Flood fill: an open sheet, a maze of 1-pixel walls with gaps, and a
-// field of 5 % wall dots; the seed in the middle ---
+// --- Flood fill: an empty sheet, mazes of 1-pixel walls with gaps of 3
+// pixels (maze3) or 1 pixel (maze1), and a field of 5 % wall dots; the
+// seed in the middle ---
 
 std::unique_ptr<TCorvex> FloodMap(Size2 size, const std::string& kind) {
   auto s = Surface(size);
   std::mt19937 g(9);
-  if (kind == "maze") {
+  if (kind == "maze3" || kind == "maze1") {
     // Walls on every 8th row and column; each wall piece between two
-    // crossings has a 3-pixel gap with probability one half.
+    // crossings has a gap with probability one half.
     constexpr int cell = 8;
+    const int gap = kind == "maze3" ? 3 : 1;
     for (int y = 0; y < size.h; ++y)
       for (int x = 0; x < size.w; ++x)
         if (y % cell == 0 || x % cell == 0) s->ScanLine(y)[x] = kWall;
     for (int y = 0; y < size.h; y += cell)
       for (int x = 0; x < size.w; x += cell) {
         if (g() % 2 && x + 4 < size.w)  // gap in the horizontal piece
-          for (int k = 2; k <= 4; ++k) s->ScanLine(y)[x + k] = kSheet;
+          for (int k = 2; k < 2 + gap; ++k) s->ScanLine(y)[x + k] = kSheet;
         if (g() % 2 && y + 4 < size.h)  // gap in the vertical piece
-          for (int k = 2; k <= 4; ++k) s->ScanLine(y + k)[x] = kSheet;
+          for (int k = 2; k < 2 + gap; ++k) s->ScanLine(y + k)[x] = kSheet;
       }
   } else if (kind == "dots") {
     for (int y = 0; y < size.h; ++y)
@@ -404,7 +406,7 @@ int main(int argc, char** argv) {
     RegisterEllipses(size, false, 1);
     RegisterEllipses(size, false, 8);
     RegisterPolygons(size);
-    for (const char* kind : {"open", "maze", "dots"}) RegisterFloodFill(size, kind);
+    for (const char* kind : {"empty", "maze3", "maze1", "dots"}) RegisterFloodFill(size, kind);
     RegisterSpans(size);
   }
   for (int length : {10, 100, 1000}) RegisterLineGrowth(kLarge, length);

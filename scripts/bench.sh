@@ -58,6 +58,27 @@ for workload in sorted(pairs, key=lambda k: rank.get(k + "/Corvex", len(rank))):
     if not c or not p:
         continue
     print(f"{workload:<{w}}  {c[0]:>10.1f}{c[1]:>2}  {p[0]:>10.1f}{p[1]:>2}  {c[0] / p[0]:>6.2f}")
+# The goals: Corvex time over OpenCV's at most this on the same workload.
+# Filled polygons at 601x501 are bounded by the defined stepping of each
+# triangle of the ear clipping, so their goal is looser.
+goals = [(f"lines pen {p} {s}", 0.9) for s in ("601x501", "4000x4000") for p in (1, 4, 16, 32)]
+goals += [("ellipses filled 601x501", 0.9)]
+goals += [(f"ellipses outlined pen {p} {s}", 0.9) for s in ("601x501", "4000x4000") for p in (1, 8)]
+goals += [("polygons filled 601x501", 1.1), ("polygons filled 4000x4000", 0.9)]
+goals += [(f"floodfill {k} 601x501", 0.9) for k in ("maze3", "maze1")]
+goals += [(f"floodfill {k} 4000x4000", 0.9) for k in ("empty", "maze3", "maze1")]
+goals += [("picture exact halving 4000x3000 to 2000x1500", 0.9),
+          ("picture arbitrary reduction 4000x3000 to 1237x928", 0.9)]
+goals += [(f"span fill level 2 vs SSE2 level-rule rows {s}", 1.05) for s in ("601x501", "4000x4000")]
+print()
+print("goals, Corvex / OpenCV (the span layer: over its SSE2 loop):")
+for workload, goal in goals:
+    c, p = pairs.get(workload, {}).get("Corvex"), pairs.get(workload, {}).get("OpenCV")
+    if not c or not p:
+        print(f"  {workload:<{w}}  not run")
+        continue
+    ratio = c[0] / p[0]
+    print(f"  {workload:<{w}}  {ratio:>6.2f}  <= {goal:<4}  {'met' if ratio <= goal else 'MISSED'}")
 path = os.path.join(out, "exerciser.json")
 if os.path.exists(path):
     print()
