@@ -129,6 +129,7 @@ class SeededUser {
     if (pick < 86) return Setting();
     if (pick < 92) return ClickAnywhere();
     if (pick < 95) return StrayRelease();
+    if (pick < 97) return UndoAfterDrag();
     return KeyStroke();
   }
 
@@ -163,9 +164,11 @@ class SeededUser {
   }
 
   bool Trace = false;
-  std::map<std::string, long long> SettingClicks;  // gestures per settings control
-  long long NoButtonChecks = 0;                    // hovers checked for a drag with no button held
-  std::vector<std::string> DragsWithNoButton;      // tools found dragging all the same
+  long long PointUndoChecks = 0, CornerUndoChecks = 0;  // drags undone (and redone) and checked
+  std::vector<std::string> UndoFaults;                  // what undo or redo did not bring back
+  std::map<std::string, long long> SettingClicks;       // gestures per settings control
+  long long NoButtonChecks = 0;                // hovers checked for a drag with no button held
+  std::vector<std::string> DragsWithNoButton;  // tools found dragging all the same
   int SavedCopies = 0;
 
  private:
@@ -484,6 +487,98 @@ class SeededUser {
     }
   }
 
+  // What a drag changes and undo must bring back: the drawing, and the
+  // tool state it shows (the polygon's points, the picture's rectangle).
+  struct Shown {
+    std::vector<uint32_t> Work;
+    std::array<TPoint, 16> PolyPoints;
+    TRect ClipArea;
+    bool ClipActive;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown Now() const {
+    const TToolController& c = F->Controller;
+    const TBitmap& w = *c.WorkSurface;
+    Shown s{{}, c.PolyPoints, c.ClipArea, c.ClipActive};
+    for (int y = 0; y < w.Height(); ++y)
+      s.Work.insert(s.Work.end(), w.ScanLine(y), w.ScanLine(y) + w.Width());
+    return s;
+  }
+  static bool SameWords(const TBitmap& a, const TBitmap& b) {
+    for (int y = 0; y < a.Height(); ++y)
+      if (!std::equal(a.ScanLine(y), a.ScanLine(y) + a.Width(), b.ScanLine(y))) return false;
+    return true;
+  }
+  void Check(bool same, const char* what) {
+    if (!same && UndoFaults.size() < 10)
+      UndoFaults.push_back("after " + std::to_string(In.Events) + " events: " + what);
+  }
+  void PressTool(int n) {
+    const TRect r = F->mainbtn->GetBtnRect(uint8_t(n));
+    Last = In.InForm(F->mainbtn, QPointF((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    In.Move(Last, Qt::NoModifier);
+    In.Press(Last, Qt::LeftButton, Qt::NoModifier);
+    In.Release(Last, Qt::LeftButton, Qt::NoModifier);
+    ExerciserWindow::Settle();
+  }
+
+  // A polygon point or a picture corner dragged, then Ctrl+Z, and redo
+  // now and then: undo gives back the drawing with the points or the
+  // corners as they were, redo as the drag left them, and the screen
+  // shows the drawing.
+  void UndoAfterDrag() {
+    const TToolController& c = F->Controller;
+    if (In.HeldButtons() != Qt::NoButton || In.DirectHeldButtons() != Qt::NoButton) return;
+    bool picture = Chance(50);
+    if (picture && c.CurrentTool != ToolPicture) PressTool(ToolPicture);  // the dialog answers
+    picture = picture && c.CurrentTool == ToolPicture && c.Picture;
+    if (!picture && c.CurrentTool != ToolPolygon) PressTool(ToolPolygon);
+    if (c.ToolState != 0) return;
+    QPointF p;
+    if (picture) {
+      const bool left = Chance(50), top = Chance(50);
+      p = QPointF(left ? c.ClipArea.Left : c.ClipArea.Right,
+                  top ? c.ClipArea.Top : c.ClipArea.Bottom);
+    } else {
+      const TPoint q = c.PolyPoints[Uniform(0, 15)];
+      p = QPointF(q.X, q.Y);
+    }
+    Log("undo after a drag from", p);
+    Last = In.InForm(F->PaintBox1, p);
+    In.Move(Last, Qt::ShiftModifier);  // single pixels: the point itself
+    ExerciserWindow::Settle();
+    if (picture ? c.HandleCode == 0 : !c.PolyHover) return;  // out of reach, or another point's
+    const Shown before = Now();
+    const size_t lines = c.Session.Lines().size();
+    In.Press(Last, Qt::LeftButton, Qt::NoModifier);
+    for (int i = Uniform(1, 6); i > 0; --i) {
+      p += QPointF(Uniform(-60, 60), Uniform(-60, 60));
+      Last = In.InForm(F->PaintBox1,
+                       QPointF(std::clamp(p.x(), 0.0, 600.0), std::clamp(p.y(), 0.0, 500.0)));
+      In.Move(Last, Qt::NoModifier);
+    }
+    In.Release(Last, Qt::LeftButton, Qt::NoModifier);
+    ExerciserWindow::Settle();
+    if (c.Session.Lines().size() == lines) return;  // the drag made no step
+    const Shown after = Now();
+    ++(picture ? CornerUndoChecks : PointUndoChecks);
+    In.Key(Qt::Key_Z, Qt::ControlModifier);
+    ExerciserWindow::Settle();
+    Check(Now() == before, "undo of a drag did not bring back the drawing and its points");
+    Check(c.Session.Lines().size() == lines, "undo of a drag left its lines in the script");
+    if (!c.ClipActive)
+      Check(SameWords(*c.DisplaySurface, *c.WorkSurface),
+            "the display differs from the drawing after undo");
+    if (Chance(50)) {
+      if (Chance(50))
+        In.Key(Qt::Key_Y, Qt::ControlModifier);
+      else
+        In.Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      ExerciserWindow::Settle();
+      Check(Now() == after, "redo of a drag did not bring back the drawing and its points");
+    }
+  }
+
   // Ctrl+P saves through the dialog and Ctrl+M opens or closes the
   // magnifier; the other keys do nothing to the drawing (Space or an
   // arrow may work a focused control).
@@ -716,6 +811,10 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
         "%lld kB)\n",
         r.events, r.kb, r.heapKb, r.pictureKb);
   std::printf(
+      "[soak] drags undone and checked: %lld of polygon points, %lld of picture corners; "
+      "faults: %zu\n",
+      user.PointUndoChecks, user.CornerUndoChecks, user.UndoFaults.size());
+  std::printf(
       "[soak] invariant checks: %lld, failures: %zu; moves with no button held checked %lld times, "
       "found "
       "dragging %zu times\n",
@@ -731,6 +830,8 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   for (const std::string& f : invariants.failures) ADD_FAILURE() << f;
   for (const std::string& f : user.DragsWithNoButton)
     ADD_FAILURE() << "a move with no button held dragged: " << f;
+  EXPECT_GT(user.PointUndoChecks + user.CornerUndoChecks, 0) << "no drag was undone";
+  for (const std::string& f : user.UndoFaults) ADD_FAILURE() << f;
 
   // No leak: once warmed up (10,000 events), the heap holds no more at the
   // end than it did then, within 640 kB. The heap, not VmRSS: resident
