@@ -24,6 +24,8 @@
   X(PixelLineClipped, CpuLevel::Baseline)       \
   X(PixelLineClippedLevel0, CpuLevel::Baseline) \
   X(PixelLineRefused, CpuLevel::Baseline)       \
+  X(TriangleRows, CpuLevel::Baseline)           \
+  X(TriangleRowsChecked, CpuLevel::Baseline)    \
   X(CrossingsSmall, CpuLevel::Baseline)         \
   X(CrossingsChecked, CpuLevel::Baseline)       \
   X(RootsDouble, CpuLevel::Baseline)            \

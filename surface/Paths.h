@@ -9,6 +9,7 @@
 // fill and the picture kernels. The references define the pixels and the
 // errors; the seeded differential tests run both and compare.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <span>
 
@@ -32,9 +33,13 @@ struct ReferencePath {
   static void WithCrossings(std::span<const TPoint>, Fill&& fill) {
     fill(ReferenceCrossings{});
   }
-  // The one-pixel line and the picture copy have no kernel of their own
-  // here: the caller's loop is the reference.
+  // The one-pixel line, the triangle rows and the picture copy have no
+  // kernel of their own here: the caller's loop is the reference.
   static bool PixelLine(TCorvex&, int32_t, int32_t, float, float, const LineSteps&) {
+    return false;
+  }
+  static bool TriangleRows(DirectWriter&, const std::array<TPoint, 3>&, float, float, float, float,
+                           float) {
     return false;
   }
   static void FloodFill(TCorvex& Surface, int x, int y) { ReferenceFloodFill(Surface, x, y); }
@@ -63,6 +68,11 @@ struct FastPath {
   static bool PixelLine(TCorvex& Surface, int32_t px, int32_t py, float fx, float fy,
                         const LineSteps& s) {
     return FastPixelLine(Surface, px, py, fx, fy, s);
+  }
+  // The rows of a polygon's triangle, where none can raise.
+  static bool TriangleRows(UnionWriter& w, const std::array<TPoint, 3>& c, float xb, float xa,
+                           float s13, float s12, float s23) {
+    return FastTriangleRows(w, c, xb, xa, s13, s12, s23);
   }
   static void FloodFill(TCorvex& Surface, int x, int y) { FastFloodFill(Surface, x, y); }
   // A copy within one surface keeps the reference's order.

@@ -121,6 +121,11 @@ class UnionWriter {
   // Writes every collected pixel.
   void Flush();
 
+  // For a shape's fast loop that has decided its own checks: the clip, and
+  // a run on row y already inside it (a <= b), which raises nothing.
+  const PixelGrid& Grid() const { return FGrid; }
+  void RunInside(int32_t y, int32_t a, int32_t b) { Add(y, a, b); }
+
  private:
   static bool In16(int v) { return uint32_t(v) + 32768u <= 65535u; }
   // Adds [a, b] (clipped, not empty) to row y (inside the clip).

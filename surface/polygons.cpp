@@ -61,8 +61,8 @@ namespace {
 //    /   2        every row from y1 to y3 is one span
 //   /  /          from xb to xa, both rounded.
 //  3
-template <class Writer>
-void FillTriangle(Writer& w, const Edge& A, const Edge& B) {
+template <class Path, class Writer>
+void FillTriangle(Path path, Writer& w, const Edge& A, const Edge& B) {
   std::array<TPoint, 3> c = {TPoint{A.X, A.Y}, TPoint{B.X, B.Y},
                              TPoint{Add(B.X, B.DX), Add(B.Y, B.DY)}};
   // Compare-and-exchange, stable: only a strictly smaller y moves up.
@@ -77,6 +77,7 @@ void FillTriangle(Writer& w, const Edge& A, const Edge& B) {
   const float s13 = slope(x1, y1, x3, y3), s12 = slope(x1, y1, x2, y2), s23 = slope(x2, y2, x3, y3);
   float xb = float(x1);
   float xa = y2 != y1 ? float(x1) : float(x2);
+  if (path.TriangleRows(w, c, xb, xa, s13, s12, s23)) return;
   for (int32_t y = y1; y <= y3; ++y) {
     w.HSpan(PixelRound32(xb), y, PixelRound32(xa));
     xb = StepSum(xb, s13);
@@ -145,8 +146,8 @@ bool IsEar(EdgeTable& E, int k, const Crossings& crossings, int& failing) {
 // Ear clipping: cut off the first ear found, fill it, start again; a pass
 // that finds no ear stops, and the triangles filled so far stay. Each
 // candidate remembers the edge that failed it last (see IsEar).
-template <class Writer, class Crossings>
-void ClipEars(Writer& w, EdgeTable& E, const Crossings& crossings) {
+template <class Path, class Writer, class Crossings>
+void ClipEars(Path path, Writer& w, EdgeTable& E, const Crossings& crossings) {
   std::array<int, kMaxEdges + 1> failing{};  // by candidate 1..n
   int k = 1;
   while (E.n >= 3) {
@@ -155,7 +156,7 @@ void ClipEars(Writer& w, EdgeTable& E, const Crossings& crossings) {
       continue;
     }
     const int next = k == E.n ? 1 : k + 1;
-    FillTriangle(w, E(k), E(next));
+    FillTriangle(path, w, E(k), E(next));
     // Edge k now runs to the ear's third vertex; the tip's edge goes, and
     // the candidates and remembered edges after it move down with it.
     E(k).DX = Add(E(k).DX, E(next).DX);
@@ -194,7 +195,7 @@ void FillPolygonOn(Path path, TCorvex& Surface, std::span<const TPoint> Points) 
     }
     WithWriter(path, Surface, Surface.BrushColor(), [&](auto& w) {
       path.WithCrossings(Points, [&](const auto& crossings) {
-        if (Fillable(E, crossings)) ClipEars(w, E, crossings);
+        if (Fillable(E, crossings)) ClipEars(path, w, E, crossings);
       });
     });
   }

@@ -2,9 +2,15 @@
 // The polygon fill's fast crossing tests. Their reference is
 // ReferenceCrossings (surface/polygons.cpp): the same answers and the same
 // overflow errors, decided on the integers without dividing.
-#include <cstdint>
+#include "surface/fast/Sse2.h"
 
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "surface/Branches.h"
 #include "surface/PolygonEdges.h"
+#include "surface/SpanLayer.h"
 #include "toolkit/graphics/Checked.h"
 
 // t = float(n / d), rounded from extended precision, against 0 and 1. The
@@ -75,3 +81,56 @@ struct SmallCrossings {
     return TestOfT(tn, d, test);
   }
 };
+
+// The rows of one triangle of the fill, corners c sorted by y, into the
+// union writer. Its reference is the loop of FillTriangle
+// (surface/polygons.cpp): the same float sums, xb along the long side and
+// xa along the short ones, each row one run from trunc(xb + 0.5) to
+// trunc(xa + 0.5). Here both sums are lanes of one vector (each lane
+// rounds as the single-precision sum does), widened to double, 0.5 added
+// and truncated as PixelRound32 does; rows above the clip are stepped
+// without a run, and the loop ends at the clip's last row.
+//
+// Why no row can raise when every corner has |x| <= 32000 and the rows lie
+// within 16 bits: the ideal value of a sum, with the float slopes taken
+// exactly, runs along the sides between the corners' x, within 32000 of
+// 0 (a slope's own rounding moves it by at most |dx| 2^-24 < 1 over its
+// side). There are n <= 65535 steps, and while every value is below 2^16
+// in size each sum rounds by at most 2^-9, so a sum stays within
+// 65535 * 2^-9 < 128 of its ideal value, below 2^16 throughout. Every
+// rounded end therefore lies within +-32129: no 16-bit check and no
+// rounding's range check can fail. Any other triangle returns false and
+// the caller's checked loop runs.
+inline bool FastTriangleRows(UnionWriter& w, const std::array<TPoint, 3>& c, float xb, float xa,
+                             float s13, float s12, float s23) {
+  constexpr int32_t kLimit = 32000;
+  const int32_t y1 = c[0].Y, y2 = c[1].Y, y3 = c[2].Y;
+  for (const TPoint& p : c)
+    if (p.X < -kLimit || p.X > kLimit) {
+      CORVEX_BRANCH(TriangleRowsChecked);
+      return false;
+    }
+  if (y1 < -32768 || y3 > 32767) {
+    CORVEX_BRANCH(TriangleRowsChecked);
+    return false;
+  }
+  CORVEX_BRANCH(TriangleRows);
+  const PixelGrid& grid = w.Grid();
+  const int32_t top = grid.clip.Top, last = y3 < grid.clip.Bottom - 1 ? y3 : grid.clip.Bottom - 1;
+  // xa steps by s12 after the rows above y2, by s23 after the others.
+  const __m128 upper = _mm_setr_ps(s13, s12, 0.0f, 0.0f);
+  const __m128 lower = _mm_setr_ps(s13, s23, 0.0f, 0.0f);
+  const __m128d half = _mm_set1_pd(0.5);
+  __m128 f = _mm_setr_ps(xb, xa, 0.0f, 0.0f);
+  for (int32_t y = y1; y <= last; ++y) {
+    const __m128 step = y < y2 ? upper : lower;
+    if (y >= top) {
+      const __m128i r = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(f), half));
+      int32_t a = _mm_cvtsi128_si32(r), b = _mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1));
+      if (a > b) std::swap(a, b);
+      if (grid.ClipColumns(a, b)) w.RunInside(y, a, b);
+    }
+    f = _mm_add_ps(f, step);
+  }
+  return true;
+}

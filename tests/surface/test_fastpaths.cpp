@@ -539,9 +539,18 @@ TEST(FastPaths, OnePixelLinesMatchTheReferenceUpToThe16BitRange) {
 }
 
 TEST(FastPaths, PolygonsMatchTheReference) {
-  ExpectSamePaths("Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull,
-                  {B::CrossingsSmall, B::CrossingsChecked, B::UnionRun, B::UnionToPrimitive,
-                   B::SpanFill, B::SpanBlend, B::SpanFillAVX2, B::SpanBlendAVX2});
+  ExpectSamePaths(
+      "Polygon", Placement::Small, 1000, RandomPolygon, 0xbcd98331c3149d8aull,
+      {B::CrossingsSmall, B::CrossingsChecked, B::TriangleRows, B::TriangleRowsChecked, B::UnionRun,
+       B::UnionToPrimitive, B::SpanFill, B::SpanBlend, B::SpanFillAVX2, B::SpanBlendAVX2});
+  // 32767 pixels long: triangles tens of thousands of rows high or columns
+  // wide, their ends near and beyond the 16-bit range.
+  ExpectSamePaths("Polygon right edge", Placement::RightEdge, 60, RandomPolygon,
+                  0x1e16eab069c24a62ull,
+                  {B::TriangleRows, B::TriangleRowsChecked, B::UnionToPrimitive});
+  ExpectSamePaths("Polygon bottom edge", Placement::BottomEdge, 60, RandomPolygon,
+                  0x4f015a35cfb7e8adull,
+                  {B::TriangleRows, B::TriangleRowsChecked, B::UnionToPrimitive});
 }
 
 TEST(FastPaths, RectanglesWriteTheUnionOfTheirSpansAndStamps) {
