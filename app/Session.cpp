@@ -80,15 +80,18 @@ void TSession::NoteCall(const script::TCall& call) {
 
 // --- Steps ------------------------------------------------------------------
 
-TRect TSession::Differences() const {
+TRect TSession::Differences(const TRect& within) const {
   const TCorvex& w = *FWork;
   const int32_t width = w.Width(), height = w.Height();
+  TRect r;
+  IntersectRects(within, Rect(0, 0, width, height), r);
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return Rect(0, 0, 0, 0);
   int32_t left = width, right = -1, top = height, bottom = -1;
-  for (int32_t y = 0; y < height; ++y) {
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
     const uint32_t* now = w.ScanLine(y);
     const uint32_t* was = FDrawn.data() + size_t(height - 1 - y) * size_t(width);
-    if (std::memcmp(now, was, size_t(width) * 4) == 0) continue;
-    int32_t first = 0, last = width - 1;
+    if (std::memcmp(now + r.Left, was + r.Left, size_t(r.Right - r.Left) * 4) == 0) continue;
+    int32_t first = r.Left, last = r.Right - 1;
     while (now[first] == was[first]) ++first;
     while (now[last] == was[last]) --last;
     left = std::min(left, first);
@@ -112,7 +115,7 @@ void TSession::SwapPixels(Step& step) {
   }
 }
 
-void TSession::EndEvent(bool gestureGoesOn) {
+void TSession::EndEvent(bool gestureGoesOn, const std::optional<TRect>& within) {
   // Every drawing on the work surface goes through the recorder: without
   // a call there is no change to look for (a pointer that only moves).
   if (gestureGoesOn || !FWork) return;
@@ -123,7 +126,7 @@ void TSession::EndEvent(bool gestureGoesOn) {
     return;
   }
   if (FDrawn.size() != size_t(FWork->Width()) * size_t(FWork->Height())) return Restart();
-  const TRect area = Differences();
+  const TRect area = Differences(within ? *within : Rect(0, 0, FWork->Width(), FWork->Height()));
 
   // The step keeps what was there before, and the drawing takes the change.
   Step step;

@@ -71,8 +71,9 @@ class TSession {
 
   // The end of an input event. A step ends there unless a gesture goes on
   // (a button held on the drawing area): its pixels are compared with the
-  // drawing at the end of the last step.
-  void EndEvent(bool gestureGoesOn);
+  // drawing at the end of the last step, inside `within` when the caller
+  // knows that the step's calls changed nothing outside it (a replay).
+  void EndEvent(bool gestureGoesOn, const std::optional<TRect>& within = std::nullopt);
   // Calls have been made that no step holds yet.
   bool InStep() const { return !FPending.empty(); }
 
@@ -143,7 +144,7 @@ class TSession {
     };
     std::unique_ptr<StateChange> Change;  // the tool state at either end, when they differ
   };
-  TRect Differences() const;
+  TRect Differences(const TRect& within) const;
   // Swaps the pixels of the step's Area between the work surface (and the
   // drawing of the last step) and the step.
   void SwapPixels(Step& step);

@@ -1,6 +1,7 @@
 // Replaying a session script into the window: all or nothing, as one step
 // or a step a call, with its progress reported after every call.
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/controlUnit.h"
@@ -17,6 +18,24 @@ script::TCall AsNoted(const script::TCall& call, const std::string& folder) {
   if (!noted.File.empty() && noted.File.front() != '/' && !folder.empty())
     noted.File = folder + "/" + noted.File;
   return noted;
+}
+
+// Where a replayed call can have changed pixels: inside the rectangle that
+// the surface reports for a shape that ran through, inside its clip for
+// any other clipped call; anywhere for "clear" and a picture copy.
+std::optional<TRect> ChangedBy(const script::TCall& call, const TCorvex& s) {
+  using script::TCallKind;
+  switch (call.Kind) {
+    case TCallKind::Clear:
+    case TCallKind::Picture: return std::nullopt;
+    case TCallKind::FloodFill: return s.ClipRect();
+    default: {
+      if (call.Raises) return s.ClipRect();
+      TRect r;
+      IntersectRects(s.ChangedRect(), s.ClipRect(), r);
+      return r;
+    }
+  }
 }
 
 std::vector<uint32_t> StoreOf(const TCorvex& s) {
@@ -68,7 +87,7 @@ void TToolController::ReplayCalls(const script::TCheckedScript& Script,
   script::TReplayOptions each = Options;
   each.OnCall = [&](const script::TCall& call, size_t done) {
     Session.NoteCall(AsNoted(call, Options.Folder));
-    if (Steps == TReplaySteps::EachCall) Session.EndEvent(false);
+    if (Steps == TReplaySteps::EachCall) Session.EndEvent(false, ChangedBy(call, *WorkSurface));
     if (Options.OnCall) Options.OnCall(call, done);
     if (Progress && !Progress(done, total)) throw TReplayCancelled{};
   };

@@ -234,6 +234,65 @@ TEST_F(Session, AReplayedScriptIsDrawnAsTheSessionsFirstStepsAndABadOneDrawsNoth
   EXPECT_EQ(C().Session.UndoSteps(), 3u);
 }
 
+// Each replayed call is a step that undo takes back exactly, whatever the
+// call: shapes, fills, pictures, clips and calls that raised part-way.
+TEST_F(Session, EveryReplayedCallIsAStepThatUndoTakesBackExactly) {
+  std::mt19937 g(17);
+  const auto u = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
+  const auto p = [&] { return std::to_string(u(-40, 640)) + " " + std::to_string(u(-40, 540)); };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60; ++i) {
+    const std::string clip = u(0, 2) ? ""
+                                     : " clip=" + std::to_string(u(0, 300)) + "," +
+                                           std::to_string(u(0, 250)) + ",450,400";
+    const std::string pen = " penwidth=" + std::to_string(u(1, 32)) + " pen=#" +
+                            std::to_string(u(100000, 999999)) + clip;
+    switch (u(0, 8)) {
+      case 0: lines.push_back("dot " + p() + pen); break;
+      case 1:
+        lines.push_back("line " + p() + " " + p() + pen + " arrows=" + std::to_string(u(0, 255)));
+        break;
+      case 2: lines.push_back("ellipse " + p() + " " + p() + pen + " brushlevel=1"); break;
+      case 3: lines.push_back("arc " + p() + " " + p() + " " + p() + " " + p() + pen); break;
+      case 4:
+        lines.push_back("rectangle " + p() + " " + p() + pen +
+                        " radius=" + std::to_string(u(0, 40)));
+        break;
+      case 5:
+        lines.push_back("floodfill " + p() +
+                        " brush=#00FF00 fillstyle=" + std::to_string(u(0, 15)) + clip);
+        break;
+      case 6:
+        lines.push_back("polygon " + std::to_string(u(0, 600)) + ",9 300," +
+                        std::to_string(u(0, 500)) + " 9,400" + pen);
+        break;
+      case 7:
+        lines.push_back("picture " + p() + " " + std::to_string(u(0, 100)) + " " +
+                        std::to_string(u(0, 100)) + " src=0,0,30,20 stretch=1");
+        break;
+      default:
+        lines.push_back("line 5 " + std::to_string(u(0, 500)) +
+                        " 40000 7 penwidth=9 raises=\"Range check error\"");
+        break;
+    }
+  }
+  std::string text = "corvex-script 1\n";
+  for (const std::string& line : lines) text += line + "\n";
+  const std::string name = folder.File("seeded.cvx");
+  std::ofstream(name) << text;
+  PressTool(ToolClear);
+  const size_t before = C().Session.UndoSteps();
+  ASSERT_TRUE(Form->ReplayFile(name));
+  ASSERT_EQ(C().Session.UndoSteps(), before + lines.size());
+  for (size_t k = lines.size(); k > 0; --k) {
+    std::string prefix = "corvex-script 1\n";
+    for (size_t i = 0; i < k; ++i) prefix += lines[i] + "\n";
+    ASSERT_EQ(CountDifferences(Work(), *ReplayedHeadless(prefix)), 0) << "after line " << k;
+    Undo(Form);
+  }
+  EXPECT_EQ(CountDifferences(Work(), *ReplayedHeadless("corvex-script 1\n")), 0);
+}
+
 // A replay, drawn once on the work surface, reads each picture file once:
 // the file may go once it has been read. Progress counts every call.
 TEST_F(Session, AReplayReadsEachPictureFileOnceAndReportsItsProgress) {
