@@ -34,6 +34,8 @@
   X(FloodMarksCleared, CpuLevel::Baseline)      \
   X(FloodParentRecent, CpuLevel::Baseline)      \
   X(FloodParentInPixels, CpuLevel::Baseline)    \
+  X(FloodPaintSolidRow, CpuLevel::Baseline)     \
+  X(FloodPaintEmptyRow, CpuLevel::Baseline)     \
   X(PictureByPowerOfTwo, CpuLevel::Baseline)    \
   X(PictureHalvingSSE2, CpuLevel::SSE2)         \
   X(PictureHalvingAVX2, CpuLevel::AVX2)         \

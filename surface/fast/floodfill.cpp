@@ -288,40 +288,75 @@ void Search(const PixelGrid& grid, uint32_t* seed) {
 // Paint: filled pixels whose pattern bit is set take the brush; every
 // other pixel only loses its marks. The pattern of a row is laid out as
 // lane masks from the clip's left column on, so that the vector starting
-// at column Left + 4k reads lanes 4k mod period onwards.
+// at column Left + 4k reads lanes 4k mod period onwards. A row whose
+// pattern bits are all set (a solid fill) or all clear (most rows of a
+// hatch) needs no lanes: its pixels take the brush exactly where they are
+// filled, or none does.
+enum class PatternRow { Mixed, Solid, Empty };
+
+template <PatternRow kRow>
+void PaintRow(uint32_t* p, int32_t count, const uint32_t* lanes, int period, uint32_t brushWord) {
+  const __m128i brush = _mm_set1_epi32(int(brushWord));
+  const __m128i filled = _mm_set1_epi32(int(FilledBit));
+  const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
+  auto paint4 = [&](uint32_t* q, int phase) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    __m128i out = _mm_and_si128(v, colourBits);
+    if (kRow != PatternRow::Empty) {
+      __m128i take = _mm_cmpeq_epi32(_mm_and_si128(v, filled), filled);
+      if (kRow == PatternRow::Mixed)
+        take =
+            _mm_and_si128(take, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + phase)));
+      out = _mm_or_si128(_mm_and_si128(take, brush), _mm_andnot_si128(take, out));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), out);
+  };
+  int32_t x = 0;
+  int phase = 0;
+  if (kRow == PatternRow::Mixed) {
+    for (; x + 4 <= count; x += 4) {
+      paint4(p + x, phase);
+      phase += 4;
+      if (phase >= period) phase -= period;
+    }
+  } else {
+    for (; x + 8 <= count; x += 8) {
+      paint4(p + x, 0);
+      paint4(p + x + 4, 0);
+    }
+    for (; x + 4 <= count; x += 4) paint4(p + x, 0);
+    phase = int(x % period);
+  }
+  for (; x < count; ++x) {
+    const bool take = (p[x] & FilledBit) && lanes[phase];
+    p[x] = take ? brushWord : p[x] & kColourBits;
+    if (++phase == period) phase = 0;
+  }
+}
+
 void PaintRows(const PixelGrid& grid, const TCorvex& Surface, int32_t top, int32_t bottom) {
   const TRect clip = grid.clip;
   const uint8_t FillSize = Surface.FillSize;
   const uint32_t brushWord = Surface.BrushColor();
   const int period = FillSize == 1 ? 24 : 8;
-  const __m128i brush = _mm_set1_epi32(int(brushWord));
-  const __m128i filled = _mm_set1_epi32(int(FilledBit));
-  const __m128i colourBits = _mm_set1_epi32(int(kColourBits));
+  const uint32_t all = FillSize == 1 ? 0xFFFFFFu : 0xFFu;
   const int col0 = clip.Left % period;
+  const int32_t count = clip.Right - clip.Left;
   alignas(16) uint32_t lanes[24 + 4];
   for (int32_t y = bottom; y >= top; --y) {
     const uint32_t bits =
-        FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)];
+        (FillSize == 1 ? Surface.Pattern24()[size_t(y % 24)] : Surface.Pattern8()[size_t(y % 8)]) &
+        all;
     for (int k = 0; k < period + 4; ++k) lanes[k] = (bits >> ((col0 + k) % period)) & 1 ? ~0u : 0u;
     uint32_t* p = grid.At(clip.Left, y);
-    const int32_t count = clip.Right - clip.Left;
-    int32_t x = 0;
-    int phase = 0;
-    for (; x + 4 <= count; x += 4) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
-      const __m128i pattern = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes + phase));
-      const __m128i take =
-          _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(v, filled), filled), pattern);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x),
-                       _mm_or_si128(_mm_and_si128(take, brush),
-                                    _mm_andnot_si128(take, _mm_and_si128(v, colourBits))));
-      phase += 4;
-      if (phase >= period) phase -= period;
-    }
-    for (; x < count; ++x) {
-      const bool take = (p[x] & FilledBit) && lanes[phase];
-      p[x] = take ? brushWord : p[x] & kColourBits;
-      if (++phase == period) phase = 0;
+    if (bits == all) {
+      CORVEX_BRANCH(FloodPaintSolidRow);
+      PaintRow<PatternRow::Solid>(p, count, lanes, period, brushWord);
+    } else if (bits == 0) {
+      CORVEX_BRANCH(FloodPaintEmptyRow);
+      PaintRow<PatternRow::Empty>(p, count, lanes, period, brushWord);
+    } else {
+      PaintRow<PatternRow::Mixed>(p, count, lanes, period, brushWord);
     }
   }
 }

@@ -575,7 +575,8 @@ TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
 
 TEST(FastPaths, FloodFillsReachAndPaintTheSamePixels) {
   ExpectSamePaths("FloodFill", Placement::Small, 3000, RandomFloodFill, 0x83c7935c33e9e1c8ull,
-                  {B::FloodMarksKept, B::FloodMarksCleared, B::FloodParentRecent});
+                  {B::FloodMarksKept, B::FloodMarksCleared, B::FloodParentRecent,
+                   B::FloodPaintSolidRow, B::FloodPaintEmptyRow});
   // Narrow and 32767 rows tall: runs wait deeper than the fill keeps them,
   // and are found again through the pixels.
   ExpectSamePaths("FloodFillTall", Placement::BottomEdge, 40, RandomFloodFill,
