@@ -66,39 +66,43 @@ inline int FreeMask4(__m128i v) {
   return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(wall, open)));
 }
 
-// The nearest pixel right (Step 1) or left (Step -1) of p that is not free.
-template <int Step>
-inline uint32_t* NearestClosed(uint32_t* p) {
-  uint32_t* q = p + Step;
-  for (;; q += 4 * Step) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Step > 0 ? q : q - 3));
-    const int mask = FreeMask4(v) ^ 15;
-    if (mask)
-      return Step > 0 ? q + __builtin_ctz(unsigned(mask))
-                      : q - 3 + (31 - __builtin_clz(unsigned(mask)));
-  }
-}
-
-// The free pixels around p, maximal in its row, filled; first and last.
+// The free pixels around p (which is free), maximal in its row, filled;
+// first and last. Each way is scanned and filled in one pass, four pixels
+// at a time: a vector of four free pixels takes the marks at once, and the
+// vector that meets the run's end marks only its free pixels before the
+// end, one by one. A vector wholly free lies inside the ring, so nothing
+// outside the run is written; one that reaches past the ring only reads
+// the neighbouring row of the store.
 inline void FillRun(uint32_t* p, uint32_t*& first, uint32_t*& last) {
-  uint32_t* l = NearestClosed<-1>(p) + 1;
-  uint32_t* r = NearestClosed<+1>(p) - 1;
-  // Four pixels at a time; a run of four or more ends with the four pixels
-  // up to its last, which may overlap the vector before (or-ing the marks
-  // twice is the same).
   const __m128i marks = _mm_set1_epi32(int(BlockedBit | FilledBit));
-  auto mark4 = [&marks](uint32_t* q) {
-    __m128i* v = reinterpret_cast<__m128i*>(q);
-    _mm_storeu_si128(v, _mm_or_si128(_mm_loadu_si128(v), marks));
-  };
-  if (r - l + 1 >= 4) {
-    for (uint32_t* q = l; q + 3 < r; q += 4) mark4(q);
-    mark4(r - 3);
-  } else {
-    for (uint32_t* q = l; q <= r; ++q) *q |= BlockedBit | FilledBit;
+  uint32_t* q = p;  // rightward, the vector q .. q + 3
+  for (;; q += 4) {
+    __m128i* const v = reinterpret_cast<__m128i*>(q);
+    const __m128i old = _mm_loadu_si128(v);
+    const int free = FreeMask4(old);
+    if (free == 15) {
+      _mm_storeu_si128(v, _mm_or_si128(old, marks));
+      continue;
+    }
+    const int open = __builtin_ctz(unsigned(~free));  // free pixels before the end
+    for (int k = 0; k < open; ++k) q[k] |= BlockedBit | FilledBit;
+    last = q + open - 1;
+    break;
   }
-  first = l;
-  last = r;
+  q = p - 1;  // leftward, the vector q - 3 .. q
+  for (;; q -= 4) {
+    __m128i* const v = reinterpret_cast<__m128i*>(q - 3);
+    const __m128i old = _mm_loadu_si128(v);
+    const int free = FreeMask4(old);
+    if (free == 15) {
+      _mm_storeu_si128(v, _mm_or_si128(old, marks));
+      continue;
+    }
+    const int end = 31 - __builtin_clz(unsigned(~free & 15));  // the nearest closed lane
+    for (int k = end + 1; k <= 3; ++k) q[k - 3] |= BlockedBit | FilledBit;
+    first = q - 3 + end + 1;
+    break;
+  }
 }
 
 // The first pixel of [from, to] whose neighbour at `offset` is free, or null.
