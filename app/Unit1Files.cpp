@@ -62,7 +62,8 @@ void TForm1::OpenScript() {
   try {
     ReplayScriptFile(file, TReplaySteps::AllInOne, {});
   } catch (const script::EScriptError& e) {
-    throw Exception("Cannot draw the session script \"" + file + "\": " + e.what());
+    // A file error, as one that cannot be read: the file is what is wrong.
+    throw EFileError("Cannot draw the session script \"" + file + "\": " + e.what());
   }
   Controller.ReportRecording();
 }
