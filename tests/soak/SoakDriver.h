@@ -17,6 +17,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <cxxabi.h>
 
@@ -115,6 +116,8 @@ inline long HeapInUseKb() {
 // --- Dialogs --------------------------------------------------------------------
 
 // What to do with a file dialog that has opened.
+enum class DialogKind { OpenPicture, OpenScript, Save };
+
 struct DialogAnswer {
   bool accept = false;
   std::string path;  // typed as the file name when accepting
@@ -126,21 +129,27 @@ struct DialogAnswer {
 class DialogAnswerer : public QObject {
  public:
   // choose(isSave) decides the answer.
-  explicit DialogAnswerer(std::function<DialogAnswer(bool isSave)> choose)
+  explicit DialogAnswerer(std::function<DialogAnswer(DialogKind kind)> choose)
       : FChoose(std::move(choose)) {
     qApp->installEventFilter(this);
   }
   ~DialogAnswerer() override { qApp->removeEventFilter(this); }
 
-  long long OpenDialogs = 0, SaveDialogs = 0, MessageBoxes = 0;
+  long long OpenDialogs = 0, ScriptDialogs = 0, SaveDialogs = 0, MessageBoxes = 0;
+  long long CloseQuestions = 0;  // "Save the drawing?", answered Cancel
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
     if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
-      const bool isSave = dialog->acceptMode() == QFileDialog::AcceptSave;
-      ++(isSave ? SaveDialogs : OpenDialogs);
-      const DialogAnswer answer = FChoose(isSave);
+      const DialogKind kind = dialog->acceptMode() == QFileDialog::AcceptSave ? DialogKind::Save
+                              : dialog->windowTitle() == QStringLiteral("Open session script")
+                                  ? DialogKind::OpenScript
+                                  : DialogKind::OpenPicture;
+      ++(kind == DialogKind::Save         ? SaveDialogs
+         : kind == DialogKind::OpenScript ? ScriptDialogs
+                                          : OpenDialogs);
+      const DialogAnswer answer = FChoose(kind);
       QPointer<QFileDialog> guard(dialog);
       QTimer::singleShot(0, dialog, [guard, answer] {
         if (!guard) return;
@@ -155,6 +164,14 @@ class DialogAnswerer : public QObject {
         static_cast<QDialog*>(guard.data())->accept();     // QFileDialog's accept checks the name
         if (guard && guard->isVisible()) guard->reject();  // a name it refused: give up
       });
+    } else if (auto* question = qobject_cast<QMessageBox*>(watched);
+               question && question->button(QMessageBox::Discard)) {
+      // The close question keeps the window open.
+      ++CloseQuestions;
+      QPointer<QMessageBox> guard(question);
+      QTimer::singleShot(0, question, [guard] {
+        if (guard) guard->button(QMessageBox::Cancel)->click();
+      });
     } else if (auto* box = qobject_cast<QMessageBox*>(watched)) {
       ++MessageBoxes;
       QPointer<QMessageBox> guard(box);
@@ -166,7 +183,7 @@ class DialogAnswerer : public QObject {
   }
 
  private:
-  std::function<DialogAnswer(bool)> FChoose;
+  std::function<DialogAnswer(DialogKind)> FChoose;
 };
 
 // --- Input ------------------------------------------------------------------------

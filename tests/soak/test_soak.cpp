@@ -1,8 +1,9 @@
 // The soak of the exerciser window: a seeded stream of at least 100,000 real
 // Qt input events — presses, moves and releases anywhere on the window and
 // far beyond it, tool buttons, every settings control, Shift held or not,
-// Ctrl+P — with the open and save dialogs answered by good, bad and
-// cancelled files. The window must survive it, every exception it reports
+// Ctrl+P, Ctrl+O, Ctrl+Q and the window's close button — with the open and
+// save dialogs answered by good, bad and cancelled files, and the close
+// question by Cancel. The window must survive it, every exception it reports
 // must be one of the documented ones, and its resident memory must stay flat
 // once it has warmed up.
 //
@@ -68,6 +69,7 @@ class PictureFiles {
     WriteBytes(File("wide-header.bmp"), HugeHeader(40000, 2));
     Saved = File("saved.bmp");
     MissingFolder = (Dir / "no-such-folder" / "saved.bmp").string();
+    WriteScripts();
   }
   ~PictureFiles() {
     std::error_code ec;
@@ -85,6 +87,25 @@ class PictureFiles {
       for (int x = 0; x < width; ++x)
         b.ScanLine(y)[x] = uint32_t((x * 4 & 0xFF) << 16 | (y * 5 & 0xFF) << 8 | 0x40);
     b.SaveToFile(path);
+  }
+  // The session scripts that "Open session script" is answered with: good
+  // ones, one that clears the sheet, and ones that fail at every stage.
+  void WriteScripts() const {
+    const auto write = [this](const char* name, const std::string& text) {
+      WriteBytes(File(name), std::vector<char>(text.begin(), text.end()));
+    };
+    write("good.cvx",
+          "corvex-script 1\nrectangle 40 40 300 200 penwidth=3 brush=#2040C0\n"
+          "floodfill 100 100 brush=#C04020 fillstyle=5\nline 0 0 600 500 pen=#00FF00 penwidth=9\n");
+    write("clear.cvx", "corvex-script 1\nclear\nellipse 100 100 500 400 brush=#808000\n");
+    write("picture.cvx", "corvex-script 1\npicture 200 100 400 300 file=\"small.bmp\" sha256=" +
+                             script::FileSha256(File("small.bmp")) + "\n");
+    write("version-only.cvx", "corvex-script 1\n");
+    write("typo.cvx", "corvex-script 1\nline 1 1 100 100\nelipse 1 1 9 9\n");
+    write("raises.cvx", "corvex-script 1\nline 1 1 100 100\nline 0 0 90000 0\n");
+    write("missing-picture.cvx", "corvex-script 1\npicture 0 0 50 50 file=\"none.bmp\" sha256=" +
+                                     std::string(64, '0') + "\n");
+    write("empty.cvx", "");
   }
   static void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -139,9 +160,16 @@ class SeededUser {
       if (In.HeldButtons() & b) In.Release(Last, b, Qt::NoModifier);
   }
 
-  DialogAnswer Answer(bool isSave) {
+  DialogAnswer Answer(DialogKind kind) {
     const int pick = Uniform(0, 99);
-    if (isSave) {
+    if (kind == DialogKind::OpenScript) {
+      static const char* const kScripts[] = {
+          "good.cvx", "good.cvx",   "clear.cvx",           "picture.cvx", "version-only.cvx",
+          "typo.cvx", "raises.cvx", "missing-picture.cvx", "empty.cvx"};
+      if (pick < 10) return {false, {}};
+      return {true, Files.File(kScripts[Uniform(0, int(std::size(kScripts)) - 1)])};
+    }
+    if (kind == DialogKind::Save) {
       if (pick < 55) return {true, Files.Saved};
       if (pick < 65) return {true, Files.File("other.bmp")};
       if (pick < 80) return {true, Files.MissingFolder};
@@ -579,9 +607,11 @@ class SeededUser {
     }
   }
 
-  // Ctrl+P saves through the dialog and Ctrl+M opens or closes the
-  // magnifier; the other keys do nothing to the drawing (Space or an
-  // arrow may work a focused control).
+  // Ctrl+P saves through the dialog, Ctrl+O draws a script and Ctrl+M opens
+  // or closes the magnifier; the other keys do nothing to the drawing
+  // (Space or an arrow may work a focused control). Ctrl+Q, or the window's
+  // close button, asks the close question, answered Cancel: only while the
+  // drawing has changed, since without a change the window would close.
   void KeyStroke() {
     struct Stroke {
       Qt::Key key;
@@ -596,6 +626,10 @@ class SeededUser {
         {Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier},
         {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier},
         {Qt::Key_M, Qt::ControlModifier},
+        {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_O, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::NoModifier},  // stands for the close button
         {Qt::Key_Escape, Qt::NoModifier},
         {Qt::Key_Space, Qt::NoModifier},
         {Qt::Key_Up, Qt::NoModifier},
@@ -604,6 +638,14 @@ class SeededUser {
         {Qt::Key_Return, Qt::NoModifier},
     };
     const Stroke& s = kStrokes[Uniform(0, int(std::size(kStrokes)) - 1)];
+    if (s.key == Qt::Key_Q) {
+      if (!F->DrawingChanged()) return;
+      if (s.mods == Qt::NoModifier) {
+        Log("close button");
+        F->Widget()->close();
+        return;
+      }
+    }
     Log("key", QPointF(s.key, int(s.mods)));
     In.Key(s.key, s.mods);
   }
@@ -736,7 +778,7 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   } unhook{sent};
   SeededUser user(form, input, files, seed);
   user.Trace = EnvNumber("CORVEX_SOAK_TRACE", 0) != 0;
-  DialogAnswerer dialogs([&user](bool isSave) { return user.Answer(isSave); });
+  DialogAnswerer dialogs([&user](DialogKind kind) { return user.Answer(kind); });
   InvariantCheck invariants;
 
   const auto started = std::chrono::steady_clock::now();
@@ -796,8 +838,11 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   std::printf("[soak] settings gestures:");
   for (const auto& [name, n] : user.SettingClicks) std::printf(" %s %lld;", name.c_str(), n);
   std::printf("\n");
-  std::printf("[soak] dialogs: %lld open, %lld save, %lld message boxes\n", dialogs.OpenDialogs,
-              dialogs.SaveDialogs, dialogs.MessageBoxes);
+  std::printf(
+      "[soak] dialogs: %lld open picture, %lld open script, %lld save, %lld close questions, %lld "
+      "message boxes\n",
+      dialogs.OpenDialogs, dialogs.ScriptDialogs, dialogs.SaveDialogs, dialogs.CloseQuestions,
+      dialogs.MessageBoxes);
   std::printf("[soak] exceptions reported: %lld\n", tally.Total);
   for (const auto& [kind, count] : tally.ByKind()) {
     std::printf("[soak]   %-16s %lld\n", kind.c_str(), count);
@@ -827,6 +872,12 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
     ADD_FAILURE() << "undocumented exception " << r.kind << " after " << r.event
                   << " events: " << r.message;
   EXPECT_EQ(dialogs.MessageBoxes, 0) << "reports go to OnException; no message box may open";
+  // Every close was asked about and answered Cancel: the window is still up.
+  EXPECT_TRUE(form->Widget()->isVisible());
+  if (target >= 100000) {  // a full soak meets each of them many times
+    EXPECT_GT(dialogs.ScriptDialogs, 0);
+    EXPECT_GT(dialogs.CloseQuestions, 0);
+  }
   for (const std::string& f : invariants.failures) ADD_FAILURE() << f;
   for (const std::string& f : user.DragsWithNoButton)
     ADD_FAILURE() << "a move with no button held dragged: " << f;
