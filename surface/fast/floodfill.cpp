@@ -126,9 +126,12 @@ bool MarksIn(const PixelGrid& grid, int32_t top, int32_t bottom) {
   const int32_t count = clip.Right - clip.Left;
   for (int32_t y = bottom; y >= top; --y) {
     const uint32_t* p = grid.At(clip.Left, y);
+    auto at = [p](int32_t x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)); };
     int32_t x = 0;
-    for (; x + 4 <= count; x += 4)
-      any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x)));
+    for (; x + 16 <= count; x += 16)
+      any = _mm_or_si128(
+          any, _mm_or_si128(_mm_or_si128(at(x), at(x + 4)), _mm_or_si128(at(x + 8), at(x + 12))));
+    for (; x + 4 <= count; x += 4) any = _mm_or_si128(any, at(x));
     for (; x < count; ++x) marks |= (p[x] & ~kColourBits) != 0;
   }
   return marks || (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) & 0x8888) != 0x8888;
