@@ -64,7 +64,8 @@ void Register(const std::string& name, std::function<void(TCorvex&)> draw,
                                    for (auto _ : st) draw(*s);
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   }
   if (!peer) return;
   benchmark::RegisterBenchmark((name + "/OpenCV threads").c_str(),
@@ -75,7 +76,8 @@ void Register(const std::string& name, std::function<void(TCorvex&)> draw,
                                  cv::setNumThreads(1);
                                })
       ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+      ->UseRealTime()
+      ->MeasureProcessCPUTime();
 }
 
 struct Box {
@@ -189,7 +191,8 @@ void RegisterCrossover(int radius) {
                                      for (const Box& b : boxes) s->Ellipse(b.x1, b.y1, b.x2, b.y2);
                                  })
         ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
   }
 }
 

@@ -34,8 +34,10 @@ class TWorkers {
   TWorkers& operator=(const TWorkers&) = delete;
 
   static constexpr int kMaxCount = 256;
-  // Waking a worker costs about as much as drawing this many pixels
-  // (bench/bench_peers.cpp, "crossover").
+  // A thread's share of a call is worth several times the cost of waking
+  // it, about 5 us of processor time (bench/bench_workers.cpp, "crossover"):
+  // 32768 pixels are about 30 us of drawing, so a call is first shared,
+  // between two threads, at 65536 pixels.
   static constexpr int64_t kDefaultMinWork = int64_t(1) << 15;
   int Count() const { return int(FThreads.size()) + 1; }
   int64_t MinWork() const { return FMinWork; }
