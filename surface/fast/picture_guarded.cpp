@@ -84,7 +84,7 @@ CORVEX_FMA inline uint32_t PackSums(__m128 sums) {
 // (an enlargement or a small reduction): each pixel takes its rows in
 // turn, its sums kept in a register.
 CORVEX_FMA void FusedRow(uint32_t* out, const SourceRows& rows, const PicturePixels& source,
-                         const PictureCopy& c, int32_t tBegin, int32_t tEnd, int32_t i) {
+                         const PictureCopy& c, int32_t i) {
   CORVEX_BRANCH(PictureGuardedFused);
   const ColumnTile& tile = scratch.tile;
   const uint32_t* rowAt[kFusedRows];
@@ -95,7 +95,7 @@ CORVEX_FMA void FusedRow(uint32_t* out, const SourceRows& rows, const PicturePix
     whole[k] = rows.Wy(k) == 1.0f;
     rowAt[k] = source.grid.At(c.Src.Left, c.Src.Top + rows.first + k);
   }
-  for (int32_t t = tBegin; t < tEnd; ++t) {
+  for (int32_t t = 0; t < tile.count; ++t) {
     bool risky = !scratch.eligible[t];
     uint32_t result = 0;
     if (!risky) {
@@ -114,11 +114,10 @@ CORVEX_FMA void FusedRow(uint32_t* out, const SourceRows& rows, const PicturePix
 // Destination row i of the tile, source row by source row, the sums of
 // every pixel kept in the scratch.
 CORVEX_FMA void RowByRow(uint32_t* out, const SourceRows& rows, bool allRows,
-                         const PicturePixels& source, const PictureCopy& c, int32_t tBegin,
-                         int32_t tEnd, int32_t i) {
+                         const PicturePixels& source, const PictureCopy& c, int32_t i) {
   Scratch& sc = scratch;
   const ColumnTile& tile = sc.tile;
-  for (int32_t t = tBegin; t < tEnd; ++t) {
+  for (int32_t t = 0; t < tile.count; ++t) {
     sc.sums[t] = _mm_setzero_ps();
     sc.risky[t] = !allRows;
   }
@@ -126,14 +125,14 @@ CORVEX_FMA void RowByRow(uint32_t* out, const SourceRows& rows, bool allRows,
     const double wya = rows.Wya(k);
     const bool whole = rows.Wy(k) == 1.0f;
     const uint32_t* row = source.grid.At(c.Src.Left, c.Src.Top + rows.first + k);
-    for (int32_t t = tBegin; t < tEnd; ++t) {
+    for (int32_t t = 0; t < tile.count; ++t) {
       if (!sc.eligible[t]) continue;
       const Footprint& f = tile.columns[t];
       AddSourceRow(sc.sums[t], sc.risky[t], tile.wx + tile.weightAt[t], f.end - f.first,
                    row + f.first, wya, whole);
     }
   }
-  for (int32_t t = tBegin; t < tEnd; ++t) {
+  for (int32_t t = 0; t < tile.count; ++t) {
     const bool fast = sc.eligible[t] && !sc.risky[t];
     if (!fast) CORVEX_BRANCH(PictureGuardedFallback);
     out[t] = fast ? PackSums(sc.sums[t]) : ReferencePixel(source, c, tile.j0 + t, i);
@@ -166,9 +165,9 @@ CORVEX_FMA bool GuardedCopy(const PicturePixels& target, const PicturePixels& so
       // Indexed by t: out[t] is destination column tile.j0 + t.
       uint32_t* const out = target.grid.At(c.Dest.Left + tile.j0, c.Dest.Top + i);
       if (allRows && rows.n <= kFusedRows)
-        FusedRow(out, rows, source, c, 0, tile.count, i);
+        FusedRow(out, rows, source, c, i);
       else
-        RowByRow(out, rows, allRows, source, c, 0, tile.count, i);
+        RowByRow(out, rows, allRows, source, c, i);
     }
   }
   return true;
