@@ -1,12 +1,16 @@
 #include "render/Golden.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -108,6 +112,52 @@ TOutcome Mismatch(const std::string& name, const TCorvex& sheet, const TBitmap& 
   return o;
 }
 
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+int32_t LittleEndian32(const uint8_t* p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                 uint32_t(p[3]) << 24);
+}
+
+// The size that a PNG or BMP file's header gives, when it is one: read
+// before the picture is decoded, so that a picture of another size than
+// the drawing (however large it claims to be) is a mismatch that costs
+// no memory. False for anything else, which the reader then judges.
+bool DeclaredSize(const std::string& file, int64_t& width, int64_t& height) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t h[26] = {};
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool read = regular && ::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h);
+  ::close(fd);
+  if (!read) return false;
+  static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                 0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  if (std::memcmp(h, kPng, sizeof kPng) == 0) {
+    width = BigEndian32(h + 16);
+    height = BigEndian32(h + 20);
+    return true;
+  }
+  if (h[0] == 'B' && h[1] == 'M' && LittleEndian32(h + 14) >= 40) {  // an info header
+    width = std::abs(int64_t(LittleEndian32(h + 18)));
+    height = std::abs(int64_t(LittleEndian32(h + 22)));
+    return true;
+  }
+  return false;
+}
+
+TOutcome SizeMismatch(const std::string& name, int64_t width, int64_t height,
+                      const TCorvex& sheet) {
+  return {TOutcome::Failed,
+          "FAIL " + name + ": the expected picture is " + std::to_string(width) + "x" +
+              std::to_string(height) + ", the drawing " + std::to_string(sheet.Width()) + "x" +
+              std::to_string(sheet.Height()) + "\n",
+          ""};
+}
+
 TOutcome Check(const std::string& name, const TOptions& options) {
   TCorvex sheet;
   TBitmap expected;
@@ -117,16 +167,15 @@ TOutcome Check(const std::string& name, const TOptions& options) {
     if (!Exists(expectedFile))
       return {TOutcome::Failed, "FAIL " + name + ": no expected picture " + expectedFile + "\n",
               ""};
+    int64_t w = 0, h = 0;
+    if (DeclaredSize(expectedFile, w, h) && (w != sheet.Width() || h != sheet.Height()))
+      return SizeMismatch(name, w, h, sheet);
     expected.LoadFromFile(expectedFile);
   } catch (const std::exception& e) {
     return Unreadable(e.what());
   }
   if (expected.Width() != sheet.Width() || expected.Height() != sheet.Height())
-    return {TOutcome::Failed,
-            "FAIL " + name + ": the expected picture is " + std::to_string(expected.Width()) + "x" +
-                std::to_string(expected.Height()) + ", the drawing " +
-                std::to_string(sheet.Width()) + "x" + std::to_string(sheet.Height()) + "\n",
-            ""};
+    return SizeMismatch(name, expected.Width(), expected.Height(), sheet);
   return Mismatch(name, sheet, expected);
 }
 

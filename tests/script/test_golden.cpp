@@ -127,6 +127,18 @@ TEST(GoldenChecks, TheSizeAppliesToEveryScript) {
     EXPECT_EQ(p.Height(), 30);
   }
   EXPECT_EQ(t.Run({"--size=40x30", "check"}).status, 0);
+  // A picture whose header claims another size is not decoded: the claim
+  // alone is the mismatch, however large.
+  std::string huge = ScratchFolder::Read(t.Path("a.png")).substr(0, 33);
+  huge.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));  // 30000 x 30000
+  t.Put("a.png", huge);
+  const Outcome claimed = t.Run({"--size=40x30", "check"});
+  EXPECT_EQ(claimed.status, 1) << claimed.err;
+  EXPECT_NE(claimed.out.find("FAIL " + t.Path("a") +
+                             ": the expected picture is 30000x30000, the "
+                             "drawing 40x30\n"),
+            std::string::npos)
+      << claimed.out;
   const Outcome o = t.Run({"check"});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("FAIL " + t.Path("b/c") +
