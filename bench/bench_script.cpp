@@ -87,10 +87,33 @@ void ReadOnly(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
 
+// The check step alone: the whole text read, no call kept.
+void CheckOnly(benchmark::State& st) {
+  const std::string text = script::WriteScript(Session(7));
+  for (auto _ : st) benchmark::DoNotOptimize(script::TCheckedScript(text).CallCount());
+  st.SetItemsProcessed(st.iterations() * kCalls);
+}
+
+// Checked, then drawn a call at a time from the text, as corvex-render does.
+void CheckAndReplay(benchmark::State& st) {
+  const std::string text = script::WriteScript(Session(7));
+  Sheets sheets;
+  for (auto _ : st) {
+    sheets.Reset();
+    script::Replay(script::TCheckedScript(text), sheets.Work);
+    benchmark::DoNotOptimize(sheets.Work.ScanLine(0));
+  }
+  st.SetItemsProcessed(st.iterations() * kCalls);
+}
+
 }  // namespace
 
 BENCHMARK(Replay)->Name("session of 1000 calls/Replay")->Unit(benchmark::kMillisecond);
 BENCHMARK(Direct)->Name("session of 1000 calls/Direct")->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadOnly)->Name("session of 1000 calls/Read")->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckOnly)->Name("session of 1000 calls/Check")->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckAndReplay)
+    ->Name("session of 1000 calls/Check and replay")
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

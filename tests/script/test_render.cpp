@@ -2,7 +2,9 @@
 // status, and that a bad command line, script or picture writes no file
 // and leaves an existing one as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -76,6 +78,9 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
   const std::string changed = f.Write(
       "changed.cvx",
       "corvex-script 1\npicture 0 0 9 9 file=\"good.cvx\" sha256=" + std::string(64, 'a') + "\n");
+  const std::string fifo = f.File("fifo.cvx"), huge = f.Write("huge.cvx", "corvex-script 1\n");
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(::truncate(huge.c_str(), off_t(20) << 30), 0);  // sparse: read, it would take minutes
   const std::string out = f.File("out.bmp");
   const Case cases[] = {
       {{typo, out},
@@ -84,6 +89,8 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
       {{changed, out}, "line 2, column 1: a picture file whose SHA-256 differs"},
       {{f.File("none.cvx"), out}, "Cannot read the script"},
       {{"/dev/zero", out}, "not a regular file"},
+      {{fifo, out}, "it is a FIFO (named pipe), not a regular file"},
+      {{huge, out}, "larger than 64 MiB"},
       {{f.Path, out}, "not a regular file"},
       {{}, "usage:"},
       {{good}, "give the script and the output file"},
