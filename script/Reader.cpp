@@ -371,14 +371,14 @@ TCall ReadCall(const LineReader& line, const std::vector<Token>& tokens) {
 
 }  // namespace
 
-TScriptLines::TScriptLines(std::string_view text) : FText(text) {
+TCallStream::TCallStream(std::string_view text) : FText(text) {
   if (FText.size() > MaxScriptBytes)
     throw EScriptError(
         1, 0, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MiB");
   if (FText.substr(0, 3) == "\xEF\xBB\xBF") FText.remove_prefix(3);  // a byte-order mark
 }
 
-bool TScriptLines::Next(TCall& call) {
+bool TCallStream::Next(TCall& call) {
   while (FStart < FText.size()) {
     ++FNumber;
     size_t end = FText.find('\n', FStart);
@@ -414,18 +414,18 @@ bool TScriptLines::Next(TCall& call) {
 
 TScript ReadScript(std::string_view text) {
   TScript script;
-  TScriptLines lines(text);
+  TCallStream lines(text);
   for (TCall call; lines.Next(call);) script.Calls.push_back(std::move(call));
   return script;
 }
 
 TCheckedScript::TCheckedScript(std::string text) : FText(std::move(text)) {
-  TScriptLines lines(FText);
+  TCallStream lines(FText);
   for (TCall call; lines.Next(call);) ++FCalls;
 }
 
 void TCheckedScript::ForEachCall(const std::function<void(const TCall&)>& each) const {
-  TScriptLines lines(FText);
+  TCallStream lines(FText);
   for (TCall call; lines.Next(call);) {
     try {
       each(call);

@@ -34,9 +34,9 @@ std::optional<TCallKind> CallKindOf(std::string_view word);
 
 // The calls of a script's text, read one at a time: the reader's one walk
 // over the lines, for ReadScript and for TCheckedScript.
-class TScriptLines {
+class TCallStream {
  public:
-  explicit TScriptLines(std::string_view text);
+  explicit TCallStream(std::string_view text);
   // Reads the next call into `call`; false after the last one. Raises
   // EScriptError for a fault.
   bool Next(TCall& call);
