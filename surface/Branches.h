@@ -30,6 +30,8 @@
   X(CrossingsChecked, CpuLevel::Baseline)       \
   X(RootsDouble, CpuLevel::Baseline)            \
   X(RootsExtended, CpuLevel::Baseline)          \
+  X(OutlineRuns, CpuLevel::Baseline)            \
+  X(OutlineRunsInside, CpuLevel::Baseline)      \
   X(FloodMarksKept, CpuLevel::Baseline)         \
   X(FloodMarksCleared, CpuLevel::Baseline)      \
   X(FloodParentRecent, CpuLevel::Baseline)      \

@@ -28,6 +28,7 @@
 struct ReferencePath {
   using Writer = DirectWriter;
   using Roots = ReferenceRoots;
+  static constexpr bool kOutlineByRuns = false;
   static SpanKernel Span() { return ReferenceSpanUnderLevelRule; }
   template <class Fill>
   static void WithCrossings(std::span<const TPoint>, Fill&& fill) {
@@ -49,6 +50,8 @@ struct ReferencePath {
 struct FastPath {
   using Writer = UnionWriter;
   using Roots = FastRoots;
+  // The ellipse outline is walked a region at a time (fast/ellipses.h).
+  static constexpr bool kOutlineByRuns = true;
   static SpanKernel Span() { return ActiveKernels().span; }
   // The crossing test without checks when every coordinate is small enough
   // that nothing can overflow.

@@ -125,6 +125,13 @@ class UnionWriter {
   // a run on row y already inside it (a <= b), which raises nothing.
   const PixelGrid& Grid() const { return FGrid; }
   void RunInside(int32_t y, int32_t a, int32_t b) { Add(y, a, b); }
+  // The one-pixel pen at a point known inside the clip.
+  void PixelInside(int32_t x, int32_t y) {
+    if (FLevel == 0)
+      *FGrid.At(x, y) = FWord;
+    else
+      TakeUnderLevelRule(FGrid.At(x, y), FWord);
+  }
 
  private:
   static bool In16(int v) { return uint32_t(v) + 32768u <= 65535u; }

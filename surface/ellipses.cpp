@@ -219,6 +219,32 @@ void WalkOutline(Writer& w, const EllipseWalk& e, Place start, Place end, bool s
   }
 }
 
+// The fast path's walk (fast/ellipses.h). A one-pixel pen whose ellipse
+// box lies inside the clip writes its pixels without a check: every place
+// stamped lies in the box when the start's position does (the run from it
+// goes toward its region's last value, and every later run starts at a
+// region's first), as an offset of at most rx and ry, since trunc(sqrt(a2
+// - v^2) ry / rx + 0.25) <= ry, and no offset from a 16-bit centre can
+// overflow. Any other pen stamps through the writer, which checks.
+template <class Writer, class Roots, class Down>
+void WalkByRuns(Writer& w, TCorvex& Surface, const EllipseWalk& e, Place start, Place end,
+                Down down, Roots) {
+  const TRect& c = Surface.ClipRect();
+  const bool across = start.region == Region::Top || start.region == Region::Bottom;
+  const bool inside = Surface.PenWidth() == 1 && e.cx - e.rx >= c.Left && e.cx + e.rx < c.Right &&
+                      e.cy - e.ry >= c.Top && e.cy + e.ry < c.Bottom &&
+                      std::abs(start.position) <= (across ? e.rx : e.ry);
+  if (inside) {
+    CORVEX_BRANCH(OutlineRunsInside);
+    WalkOutlineByRuns<Roots>(e, start, end, down,
+                             [&](TPoint p) { w.PixelInside(e.cx + p.X, e.cy + p.Y); });
+  } else {
+    CORVEX_BRANCH(OutlineRuns);
+    WalkOutlineByRuns<Roots>(e, start, end, down,
+                             [&](TPoint p) { w.Stamp(Add(e.cx, p.X), Add(e.cy, p.Y)); });
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -285,11 +311,13 @@ void EllipseArcOn(Path path, TCorvex& Surface, int x1, int y1, int x2, int y2, i
   }
 
   const uint16_t mask = Surface.StyleMask();
+  auto down = [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); };
+  using Roots = typename Path::Roots;
   WithWriter(path, Surface, Surface.PenColor(), [&](auto& w) {
-    WalkOutline(
-        w, e, start, end, singleStep,
-        [mask, r](uint32_t i) { return mask == 0xFFFF || DashStepDown(mask, r, i); },
-        typename Path::Roots{});
+    if constexpr (Path::kOutlineByRuns) {
+      if (!singleStep) return WalkByRuns(w, Surface, e, start, end, down, Roots{});
+    }
+    WalkOutline(w, e, start, end, singleStep, down, Roots{});
   });
 
   if (drawBegin) FillPolygonOn(path, Surface, beginHead);

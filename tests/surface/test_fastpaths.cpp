@@ -338,6 +338,33 @@ void RandomEllipse(TCorvex& s, std::mt19937& g, std::string& what) {
   Draw(g() % 3 == 0 ? "Ellipse" : "Arc", in, s, what);
 }
 
+// One-pixel outlines whose box lies inside the clip, which the fast walk
+// writes without a check: ellipses, and arcs from and to anywhere around
+// them, now and then dashed or with heads.
+void RandomInsideEllipse(TCorvex& s, std::mt19937& g, std::string& what) {
+  s.SetPenWidth(1);
+  const TRect c = s.ClipRect();
+  // Each value in a statement of its own (see RandomSurface).
+  const int x1 = Pick(g, c.Left, c.Right - 1);
+  const int y1 = Pick(g, c.Top, c.Bottom - 1);
+  const int x2 = Pick(g, c.Left, c.Right - 1);
+  const int y2 = Pick(g, c.Top, c.Bottom - 1);
+  auto box = std::to_string(x1) + ", " + std::to_string(y1) + ", " + std::to_string(x2) + ", " +
+             std::to_string(y2);
+  if (g() % 3 == 0) {
+    what = "Ellipse(" + box + ")";
+    s.Ellipse(x1, y1, x2, y2);
+    return;
+  }
+  const int x3 = Pick(g, c.Left - 5, c.Right + 5);
+  const int y3 = Pick(g, c.Top - 5, c.Bottom + 5);
+  const int x4 = Pick(g, c.Left - 5, c.Right + 5);
+  const int y4 = Pick(g, c.Top - 5, c.Bottom + 5);
+  what = "Arc(" + box + ", " + std::to_string(x3) + ", " + std::to_string(y3) + ", " +
+         std::to_string(x4) + ", " + std::to_string(y4) + ")";
+  s.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
 // A flood fill on walls of every density, with lines of walls now and then,
 // seeded inside and outside the clip and on its ring.
 void RandomFloodFill(TCorvex& s, std::mt19937& g, std::string& what) {
@@ -564,9 +591,11 @@ TEST(FastPaths, RectanglesWriteTheUnionOfTheirSpansAndStamps) {
 }
 
 TEST(FastPaths, EllipsesAndArcsMatchTheReference) {
-  ExpectSamePaths(
-      "Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull,
-      {B::RootsDouble, B::RootsExtended, B::UnionRun, B::UnionStampPixel, B::UnionStampWide});
+  ExpectSamePaths("Ellipse", Placement::Small, 1500, RandomEllipse, 0x96e2c96ac16504edull,
+                  {B::RootsDouble, B::RootsExtended, B::OutlineRuns, B::OutlineRunsInside,
+                   B::UnionRun, B::UnionStampPixel, B::UnionStampWide});
+  ExpectSamePaths("Ellipse inside the clip", Placement::Small, 1500, RandomInsideEllipse,
+                  0x04735c266570e245ull, {B::OutlineRunsInside, B::RootsDouble, B::RootsExtended});
   ExpectSamePaths("Ellipse right edge", Placement::RightEdge, 80, RandomEllipse,
                   0x7c77253f1b6420afull, {B::RootsExtended, B::UnionToPrimitive});
   ExpectSamePaths("Ellipse bottom edge", Placement::BottomEdge, 80, RandomEllipse,
