@@ -18,7 +18,10 @@
 // lies within 1e-9 of an integer; there the extended computation decides.
 struct FastRoots {
   static int32_t Of(int32_t m, float ratio, Extended bias) {
-    const double v = std::sqrt(double(m)) * double(ratio) + double(bias);
+    // The square root by the instruction itself: std::sqrt may call the
+    // library to set errno, and m is never negative here.
+    const double root = _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(double(m))));
+    const double v = root * double(ratio) + double(bias);
     const int64_t whole = int64_t(v);
     const double fraction = v - double(whole);
     if (fraction < 1e-9 || fraction > 1 - 1e-9) {
