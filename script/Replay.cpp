@@ -294,6 +294,19 @@ const TCorvex& TPictures::For(const TCall& call, const TReplayOptions& options) 
 
 namespace {
 
+// True when `e` is the error `call` was recorded with. As reports read: a
+// recorded "Range check error." is the same error. A picture copy that
+// cannot fit now says why; scripts recorded before that hold the error's
+// plain text, and still replay.
+bool RecordedAs(const std::exception& e, const TCall& call) {
+  if (ReportText(e.what()) == ReportText(*call.Raises)) return true;
+  if (call.Kind != TCallKind::Picture) return false;
+  std::string plain;
+  if (dynamic_cast<const ERangeError*>(&e)) plain = ERangeError().what();
+  if (dynamic_cast<const EZeroDivide*>(&e)) plain = EZeroDivide().what();
+  return !plain.empty() && ReportText(plain) == ReportText(*call.Raises);
+}
+
 void ReplayCall(const TCall& call, TCorvex& surface, TPictures& pictures,
                 const TReplayOptions& options) {
   const TCorvex* picture = call.Kind == TCallKind::Picture ? &pictures.For(call, options) : nullptr;
@@ -303,8 +316,7 @@ void ReplayCall(const TCall& call, TCorvex& surface, TPictures& pictures,
   } catch (const std::exception& e) {
     raised = e.what();
     if (!call.Raises) throw EScriptError(call.Line, 0, "the call raised " + Quote(raised));
-    // As reports read: a recorded "Range check error." is the same error.
-    if (ReportText(raised) != ReportText(*call.Raises))
+    if (!RecordedAs(e, call))
       throw EScriptError(
           call.Line, 0,
           "the call raised " + Quote(raised) + ", not " + Quote(*call.Raises) + " as recorded");

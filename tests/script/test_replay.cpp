@@ -239,8 +239,10 @@ TEST(Replay, APictureThatCannotBeFittedSaysWhyAndARecordedErrorMatchesAsItsRepor
   // Replayed: the same error, written as the call raised it or as the
   // exerciser's report showed it (a capital, a full stop).
   const std::string picture = "corvex-script 1\npicture 0 0 40 250 src=0,0,1000,20 raises=";
+  // A script recorded before the copy said why holds the plain error.
   for (const std::string& text :
        {picture + "\"" + why + "\"\n", picture + "\"" + why + ".\"\n",
+        picture + "\"Range check error\"\n",
         std::string("corvex-script 1\nline 0 10 40000 10 raises=\"Range check error.\"\n")}) {
     SCOPED_TRACE(text);
     auto r = Sheet(60, 260);
@@ -248,11 +250,11 @@ TEST(Replay, APictureThatCannotBeFittedSaysWhyAndARecordedErrorMatchesAsItsRepor
   }
   try {
     auto r = Sheet(60, 260);
-    script::Replay(script::ReadScript(picture + "\"Range check error\"\n"), *r);
+    script::Replay(script::ReadScript(picture + "\"Arithmetic overflow\"\n"), *r);
     ADD_FAILURE() << "replayed";
   } catch (const script::EScriptError& e) {
     EXPECT_EQ(e.Message,
-              "line 2: the call raised \"" + why + "\", not \"Range check error\" as recorded");
+              "line 2: the call raised \"" + why + "\", not \"Arithmetic overflow\" as recorded");
   }
 }
 
