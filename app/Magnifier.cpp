@@ -1,6 +1,7 @@
 // The pixel inspector: the status line's text and the magnifier window.
 #include "app/Magnifier.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -11,7 +12,7 @@ constexpr int kLegendTop = kCheckTop + 22;
 constexpr int kSwatch = 11;       // a legend entry's square
 constexpr int kLegendPitch = 64;  // from one legend entry to the next
 
-bool Inside(const TBitmap* b, int x, int y) {
+bool Inside(const TBitmap* b, int64_t x, int64_t y) {
   return b && x >= 0 && y >= 0 && x < b->Width() && y < b->Height();
 }
 
@@ -84,9 +85,11 @@ void TMagnifier::DrawView() {
   for (int y = 0; y < ViewSize; ++y) std::fill_n(image.ScanLine(y), ViewSize, GridColour);
   for (int j = 0; j < Span; ++j) {
     for (int i = 0; i < Span; ++i) {
-      const int x = FX - Centre + i, y = FY - Centre + j;
+      // In 64 bits: the pointer may be anywhere a drag took it, even near
+      // the ends of int.
+      const int64_t x = int64_t(FX) - Centre + i, y = int64_t(FY) - Centre + j;
       const bool inside = Inside(FDrawing, x, y);
-      const uint32_t colour = inside ? CellColour(x, y) : 0;
+      const uint32_t colour = inside ? CellColour(int(x), int(y)) : 0;
       for (int v = 1; v < Zoom; ++v) {
         uint32_t* row = image.ScanLine(j * Zoom + v) + i * Zoom;
         for (int u = 1; u < Zoom; ++u)
