@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the C++ sources, configures,
-# builds (warnings are errors) and runs every test; then builds the graphics,
-# surface, script, imageio and components suites with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build directory of their own and runs them
-# again; last the workers and the differential suites under ThreadSanitizer
+# builds (warnings are errors) and runs every test; then builds everything
+# with AddressSanitizer and UndefinedBehaviorSanitizer in a build directory
+# of its own and runs every test again but the fuzzers' (which are a clang
+# build with the sanitizers and libFuzzer of their own, run in the first
+# pass); last the workers and the differential suites under ThreadSanitizer
 # in a third.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,19 +18,19 @@ cmake --build "$BUILD" -j"$(nproc)"
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900)
 
 echo "Sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer):"
-SUITES=(graphics_tests surface_tests script_tests imageio_tests components_tests)
-# Every report stops the run; the only leaks let through are those inside
-# the system's fontconfig (tests/sanitizers/lsan.supp). These hold for the
-# test discovery at build time too.
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1
+# Every report stops the run. The only leaks let through are those inside
+# the system's fontconfig and libdbus-1 (tests/sanitizers/lsan.supp), the
+# only string checks those of calls from the system's libxkbcommon-x11
+# (tests/sanitizers/asan.supp). These hold for the test discovery at build
+# time too.
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:suppressions=$ROOT/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_WERROR=ON \
   -DCORVEX_SANITIZE=ON
-cmake --build "$SANITIZE_BUILD" -j"$(nproc)" --target "${SUITES[@]}"
-labels="^($(IFS='|'; echo "${SUITES[*]}"))\$"
+cmake --build "$SANITIZE_BUILD" -j"$(nproc)"
 (cd "$SANITIZE_BUILD" &&
-  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 -L "$labels")
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900 -E '^fuzz_')
 
 echo "ThreadSanitizer run (the workers, and the differential suites on them):"
 TSAN_BUILD="${CORVEX_TSAN_BUILD_DIR:-$ROOT/build-tsan}"

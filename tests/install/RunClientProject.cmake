@@ -6,6 +6,7 @@
 #                      add_subdirectory()
 #
 # The client's build directory WORK_DIR/build is kept between runs.
+# CLIENT_FLAGS, when set, are the compiler and linker flags of the client.
 cmake_minimum_required(VERSION 3.22)
 
 foreach(var MODE PROJECT_DIR WORK_DIR GENERATOR)
@@ -31,6 +32,11 @@ endfunction()
 set(client_args -DCMAKE_BUILD_TYPE=${CONFIG})
 if(CXX_COMPILER)
   list(APPEND client_args -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
+endif()
+# Compiler flags that the client and the Corvex it builds or links share
+# (a sanitizer build's).
+if(CLIENT_FLAGS)
+  list(APPEND client_args "-DCMAKE_CXX_FLAGS=${CLIENT_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CLIENT_FLAGS}")
 endif()
 
 if(MODE STREQUAL "install")

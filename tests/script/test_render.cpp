@@ -120,6 +120,9 @@ TEST(Render, BadInputExitsWithTwoAndWritesNoFile) {
 // A script is checked and drawn a call at a time: 64 MiB of calls draw
 // within 192 MB of data (a real limit, RLIMIT_DATA), as one call does.
 TEST(Render, DrawsTheLargestScriptInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator maps large regions up front, beyond any data limit";
+#endif
   ScratchFolder f;
   std::string text = "corvex-script 1\n";
   text.reserve(script::MaxScriptBytes);
