@@ -98,6 +98,7 @@ TEST_F(DialogFixture, ASaveWithoutAnExtensionTakesTheChosenFiltersAndATypedOneIs
   const Case cases[] = {
       {"Bitmap (*.bmp)", "drawing", "drawing.bmp", 1},
       {"PNG (*.png)", "drawing", "drawing.png", 2},
+      {"PNG (*.png)", "drawing.", "drawing.png", 2},
       {"PNG (*.png)", "drawing.bmp", "drawing.bmp", 2},  // the typed name decides
       {"Bitmap (*.bmp)", "drawing.png", "drawing.png", 1},
       {"all (*.bmp *.png)", "drawing", "drawing.bmp", 3},  // no single extension: DefaultExt

@@ -90,7 +90,8 @@ bool TOpenDialog::Run(bool save) {
   if (save && QFileInfo(name).suffix().isEmpty()) {
     QString ext = FilterExtension(filter);
     if (ext.isEmpty()) ext = QString::fromStdString(DefaultExt);
-    if (!ext.isEmpty()) name += u'.' + ext;
+    // "drawing." asks for the extension as much as "drawing" does.
+    if (!ext.isEmpty()) name += (name.endsWith(u'.') ? QString() : QStringLiteral(".")) + ext;
   }
   FileName = name.toStdString();
   return true;
