@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -53,16 +54,11 @@ TOutcome Unreadable(const std::string& message) {
 }
 
 // Draws NAME.cvx on the empty sheet, as `corvex-render SCRIPT OUT` does,
-// with workers of its own for its large calls.
-void Draw(const std::string& name, const TOptions& options, TCorvex& sheet) {
+// with the job's workers for its large calls.
+void Draw(const std::string& name, const TOptions& options, TWorkers& workers, TCorvex& sheet) {
   const std::string file = name + ".cvx";
   std::string text = script::ReadScriptFile(file);
-  TWorkers workers(options.Threads);
   sheet.SetWorkers(&workers);
-  struct Release {
-    TCorvex& sheet;
-    ~Release() { sheet.SetWorkers(nullptr); }
-  } release{sheet};
   try {
     render::TDrawOptions draw;
     draw.Width = options.Width;
@@ -77,10 +73,10 @@ void Draw(const std::string& name, const TOptions& options, TCorvex& sheet) {
   }
 }
 
-TOutcome Bless(const std::string& name, const TOptions& options) {
+TOutcome Bless(const std::string& name, const TOptions& options, TWorkers& workers) {
   TCorvex sheet;
   try {
-    Draw(name, options, sheet);
+    Draw(name, options, workers, sheet);
     imageio::SavePictureFile(sheet, name + ".png");
   } catch (const std::exception& e) {
     return Unreadable(e.what());
@@ -158,12 +154,12 @@ TOutcome SizeMismatch(const std::string& name, int64_t width, int64_t height,
           ""};
 }
 
-TOutcome Check(const std::string& name, const TOptions& options) {
+TOutcome Check(const std::string& name, const TOptions& options, TWorkers& workers) {
   TCorvex sheet;
   TBitmap expected;
   const std::string expectedFile = name + ".png";
   try {
-    Draw(name, options, sheet);
+    Draw(name, options, workers, sheet);
     if (!Exists(expectedFile))
       return {TOutcome::Failed, "FAIL " + name + ": no expected picture " + expectedFile + "\n",
               ""};
@@ -179,10 +175,12 @@ TOutcome Check(const std::string& name, const TOptions& options) {
   return Mismatch(name, sheet, expected);
 }
 
-TOutcome RunOne(TCommand command, const TTreeEntry& entry, const TOptions& options) {
+TOutcome RunOne(TCommand command, const TTreeEntry& entry, const TOptions& options,
+                TWorkers& workers) {
   if (!entry.Error.empty()) return Unreadable(entry.Name + ": " + entry.Error);
   try {
-    return command == TCommand::Bless ? Bless(entry.Name, options) : Check(entry.Name, options);
+    return command == TCommand::Bless ? Bless(entry.Name, options, workers)
+                                      : Check(entry.Name, options, workers);
   } catch (const std::exception& e) {  // out of memory on the way, say
     return Unreadable(entry.Name + ": " + e.what());
   }
@@ -258,9 +256,17 @@ int Run(TCommand command, const std::string& folder, const TOptions& options) {
 
   TBoard board(entries.size());
   std::atomic<size_t> next{0};
+  // Each job keeps its drawings' workers for all of its scripts; without
+  // threads to be had, it draws alone.
   const auto work = [&] {
+    std::optional<TWorkers> workers;
+    try {
+      workers.emplace(options.Threads);
+    } catch (const std::system_error&) {
+      workers.emplace(1);
+    }
     for (size_t i; (i = next++) < entries.size();)
-      board.Put(i, RunOne(command, entries[i], options));
+      board.Put(i, RunOne(command, entries[i], options, *workers));
   };
   std::vector<std::jthread> jobs;
   const int jobCount = JobsFor(options.Jobs, entries.size(), options.Width, options.Height);
