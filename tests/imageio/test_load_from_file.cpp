@@ -1226,6 +1226,21 @@ std::string JpegWithComments(ImageFiles& t, const std::vector<uint8_t>& jpeg, in
   return path;
 }
 
+// A GIF of `picture` whose data goes on after its end code, in sub-blocks
+// of 255 zero bytes, to `size` bytes in all.
+std::string GifWithLongData(ImageFiles& t, const Picture& picture, size_t size) {
+  Bytes gif = GifFile(picture, kPalette);
+  gif.resize(gif.size() - 2);  // the data's terminating block and the trailer
+  const std::string path = t.Write("long.gif", gif);
+  std::vector<uint8_t> blocks(1 << 20, 0);
+  for (size_t i = 0; i < blocks.size(); i += 256) blocks[i] = 0xFF;
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  for (size_t have = gif.size(); have + blocks.size() < size; have += blocks.size())
+    out.write(reinterpret_cast<const char*>(blocks.data()), std::streamsize(blocks.size()));
+  out.put(0).put(0x3B);
+  return path;
+}
+
 struct LargeFile {
   const char* what;
   std::function<std::string(ImageFiles&)> make;  // makes the file, gives its path
@@ -1266,6 +1281,8 @@ TEST_F(ImageFiles, FilesMuchLargerThanTheirPicturesLoadInBoundedMemory) {
          return JpegWithComments(t, t.Read(t.SaveWithQt("s.jpg", small, "JPEG")), 3000);
        },
        "loaded 8 x 8"},
+      {"a GIF of 11 x 5 pixels whose data goes on for 160 MB after its end code",
+       [](ImageFiles& t) { return GifWithLongData(t, kFourColours, 160 << 20); }, "loaded 11 x 5"},
       {"a GIF of 11 x 5 pixels padded to 1 GiB",
        [](ImageFiles& t) {
          return Sparse(t, "padded.gif", GifFile(kFourColours, kPalette), kGiB - 1);

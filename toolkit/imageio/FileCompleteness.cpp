@@ -264,12 +264,19 @@ std::string MissingJpegData(FileBytes& d, DecoderView& view) {
   }
 }
 
+// How far the LZW data of a GIF picture was walked.
+enum class LzwEnd {
+  kDecided,     // the end code, or the wanted pixels, came in the sub-block before `pos`
+  kTerminated,  // `pos` lies past the data's terminating block
+  kCut,         // the file ended first
+};
+
 // The pixels that the LZW codes of a GIF picture give, counted as Qt's
 // decoder counts them (a code past the table stands for the next entry),
-// up to `wanted`; `pos` ends past the data's terminating block, or at the
-// end of the file when there is none.
+// up to `wanted`. The walk stops at the sub-block where they are decided:
+// what data follows does not change the picture and is not read.
 uint64_t LzwPixels(FileBytes& d, uint64_t& pos, unsigned minCodeSize, uint64_t wanted,
-                   bool& terminated) {
+                   LzwEnd& how) {
   const unsigned clear = 1u << minCodeSize, end = clear + 1;
   std::vector<uint16_t> lengths(4096, 1);
   unsigned width = minCodeSize + 1, next = clear + 2;
@@ -278,14 +285,15 @@ uint64_t LzwPixels(FileBytes& d, uint64_t& pos, unsigned minCodeSize, uint64_t w
   uint32_t bits = 0;
   unsigned count = 0;
   bool ended = false;
-  terminated = false;
+  how = LzwEnd::kCut;
   while (pos < d.Size()) {
     const uint8_t length = d[pos++];
     if (length == 0) {
-      terminated = true;
+      how = LzwEnd::kTerminated;
       return pixels;
     }
-    for (uint64_t i = 0; i < length && pos + i < d.Size() && !ended && pixels < wanted; ++i) {
+    if (pos + length > d.Size()) break;  // a sub-block cut off
+    for (uint64_t i = 0; i < length && !ended && pixels < wanted; ++i) {
       bits |= uint32_t(d[pos + i]) << count;
       count += 8;
       while (count >= width && !ended) {
@@ -312,6 +320,10 @@ uint64_t LzwPixels(FileBytes& d, uint64_t& pos, unsigned minCodeSize, uint64_t w
       }
     }
     pos += length;
+    if (ended || pixels >= wanted) {
+      how = LzwEnd::kDecided;
+      return pixels;
+    }
   }
   return pixels;
 }
@@ -364,12 +376,15 @@ std::string MissingGifData(FileBytes& d, DecoderView& view) {
         view.Add(start, std::min(pos, n) - start);
         return kComplete;  // the reader refuses it
       }
-      bool terminated = false;
-      const uint64_t pixels = LzwPixels(d, pos, minCodeSize, w * h, terminated);
+      LzwEnd how = LzwEnd::kCut;
+      const uint64_t pixels = LzwPixels(d, pos, minCodeSize, w * h, how);
       pos = std::min(pos, n);
       view.Add(start, pos - start);
-      view.tail = {0x3B};  // the trailer: the reader looks no further
-      if (!terminated) return cut;
+      // The data's terminating block where the walk stopped short of it, and
+      // the trailer: the reader looks no further.
+      view.tail =
+          how == LzwEnd::kDecided ? std::vector<uint8_t>{0x00, 0x3B} : std::vector<uint8_t>{0x3B};
+      if (how == LzwEnd::kCut) return cut;
       return pixels < w * h ? CutOff("inside its pixel data") : kComplete;
     } else {
       view.Add(start, 1);
