@@ -15,8 +15,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -906,6 +906,12 @@ std::string LoadOutcome(const std::string& path) {
   return kept ? outcome : outcome + " [the bitmap changed]";
 }
 
+double ThreadProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct HostileFile {
   const char* what;
   std::function<std::string(ImageFiles&)> make;  // makes the file, gives its path
@@ -914,7 +920,10 @@ struct HostileFile {
 
 }  // namespace
 
-TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
+// Each answer must come within 2 s of this thread's processor time: a
+// bound on the work a load does that a loaded machine's waits do not
+// move, as a clock on the wall would.
+TEST_F(ImageFiles, HostileFilesAreAnsweredWithinTwoProcessorSeconds) {
   const Bytes rle8Rows = RunLength({"ABCDABCD", "AAAAAAAA", "DDDDCCCC", "ABABABAB"}, 8);
   const std::vector<HostileFile> cases = {
       {"a progressive JPEG of 8192 x 8192 with 1000 empty scans",
@@ -1040,10 +1049,9 @@ TEST_F(ImageFiles, HostileFilesAreAnsweredWithin2Seconds) {
   for (const HostileFile& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = c.make(*this);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadProcessorSeconds();
     std::string outcome = LoadOutcome(path);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadProcessorSeconds() - start;
     for (size_t at; (at = outcome.find(path)) != std::string::npos;)
       outcome.replace(at, path.size(), "<file>");
     EXPECT_EQ(outcome.substr(0, std::strlen(c.outcome)), c.outcome) << outcome;
