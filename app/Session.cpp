@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "toolkit/graphics/Exceptions.h"
@@ -170,6 +171,26 @@ size_t TSession::StepBytes(const Step& step) {
     if (c->Before.Picture != c->After.Picture)
       bytes += PictureBytes(c->Before.Picture) + PictureBytes(c->After.Picture);
   }
+  return bytes;
+}
+
+size_t TSession::HeldBytes(const TCorvex* alsoHeld) const {
+  size_t bytes = FDrawn.size() * 4;
+  std::set<const TCorvex*> pictures{alsoHeld, FDrawnState.Picture.get()};
+  const auto add = [&](const Step& s) {
+    bytes += s.Pixels.size() * 4 + kStepOverhead;
+    for (const std::string& line : s.Lines) bytes += line.size();
+    if (const Step::StateChange* c = s.Change.get()) {
+      bytes += sizeof(*c);
+      pictures.insert(c->Before.Picture.get());
+      pictures.insert(c->After.Picture.get());
+    }
+  };
+  for (const Step& s : FUndo) add(s);
+  for (const Step& s : FRedo) add(s);
+  for (const Step& s : FKept) add(s);
+  pictures.erase(nullptr);
+  for (const TCorvex* p : pictures) bytes += size_t(p->Width()) * size_t(p->Height()) * 4;
   return bytes;
 }
 

@@ -108,6 +108,10 @@ class TSession {
   size_t UndoSteps() const { return FUndo.size(); }
   size_t RedoSteps() const { return FRedo.size(); }
   size_t HistoryBytes() const { return FBytes; }
+  // The memory the session holds for undo and redo, each picture counted
+  // once however many steps share it, and `alsoHeld` (the window's own
+  // picture) with them: what a measure of the heap must leave out.
+  size_t HeldBytes(const TCorvex* alsoHeld) const;
 
   // The script of the drawing as it stands: the version line and one line
   // a call.

@@ -793,9 +793,9 @@ TEST(Soak, ASeededStreamOfAHundredThousandEventsLeavesTheWindowWorkingWithOnlyDo
   const auto readRss = [&] {
     const TCorvex* picture = form->Controller.Picture.get();
     const TSession& session = form->Controller.Session;
+    // Each picture once, however many undo steps share it with the window.
     const long long pictureKb =
-        (picture ? (long long)picture->Width() * picture->Height() * 4 / 1024 : 0) +
-        (long long)(session.HistoryBytes() + session.ScriptText().size()) / 1024;
+        (long long)(session.HeldBytes(picture) + session.ScriptText().size()) / 1024;
     rss.push_back({input.Events, ResidentKb(), pictureKb, HeapInUseKb()});
   };
   long long actions = 0, nextCheck = 1000, nextRss = rssAt;
