@@ -8,48 +8,57 @@
 
 #include "surface/fast/cpu.h"
 
+// The picture copy's fast half is x86-64 code (surface/CMakeLists.txt);
+// elsewhere not even its plain branch is built, so it counts as needing
+// more than the baseline.
+#if defined(__x86_64__)
+#define CORVEX_PICTURE_BASELINE CpuLevel::Baseline
+#else
+#define CORVEX_PICTURE_BASELINE CpuLevel::SSE2
+#endif
+
 // Each branch with the processor level it needs.
-#define CORVEX_FAST_BRANCHES(X)                 \
-  X(SpanFill, CpuLevel::SSE2)                   \
-  X(SpanBlend, CpuLevel::SSE2)                  \
-  X(SpanFillAVX2, CpuLevel::AVX2)               \
-  X(SpanBlendAVX2, CpuLevel::AVX2)              \
-  X(UnionRun, CpuLevel::Baseline)               \
-  X(UnionColumn, CpuLevel::Baseline)            \
-  X(UnionStampPixel, CpuLevel::Baseline)        \
-  X(UnionStampWide, CpuLevel::Baseline)         \
-  X(UnionToPrimitive, CpuLevel::Baseline)       \
-  X(PixelLineInside, CpuLevel::Baseline)        \
-  X(PixelLineInsideLevel0, CpuLevel::Baseline)  \
-  X(PixelLineClipped, CpuLevel::Baseline)       \
-  X(PixelLineClippedLevel0, CpuLevel::Baseline) \
-  X(PixelLineRefused, CpuLevel::Baseline)       \
-  X(TriangleRows, CpuLevel::Baseline)           \
-  X(TriangleRowsChecked, CpuLevel::Baseline)    \
-  X(CrossingsSmall, CpuLevel::Baseline)         \
-  X(CrossingsChecked, CpuLevel::Baseline)       \
-  X(RootsDouble, CpuLevel::Baseline)            \
-  X(RootsExtended, CpuLevel::Baseline)          \
-  X(OutlineRuns, CpuLevel::Baseline)            \
-  X(OutlineRunsInside, CpuLevel::Baseline)      \
-  X(FloodMarksKept, CpuLevel::Baseline)         \
-  X(FloodMarksCleared, CpuLevel::Baseline)      \
-  X(FloodParentRecent, CpuLevel::Baseline)      \
-  X(FloodParentInPixels, CpuLevel::Baseline)    \
-  X(FloodPaintSolidRow, CpuLevel::Baseline)     \
-  X(FloodPaintEmptyRow, CpuLevel::Baseline)     \
-  X(PictureByPowerOfTwo, CpuLevel::Baseline)    \
-  X(PictureHalvingSSE2, CpuLevel::SSE2)         \
-  X(PictureHalvingAVX2, CpuLevel::AVX2)         \
-  X(PictureGuarded, CpuLevel::SSE41)            \
-  X(PictureGuardedFused, CpuLevel::SSE41)       \
-  X(PictureGuardedFallback, CpuLevel::SSE41)    \
-  X(PictureEnlarge, CpuLevel::AVX2)             \
-  X(PictureEnlargeUnguarded, CpuLevel::AVX2)    \
-  X(PictureEnlargeFallback, CpuLevel::AVX2)     \
-  X(PictureReduce, CpuLevel::AVX2)              \
-  X(PictureReduceTableWeights, CpuLevel::AVX2)  \
-  X(PictureReduceUnguarded, CpuLevel::AVX2)     \
+#define CORVEX_FAST_BRANCHES(X)                   \
+  X(SpanFill, CpuLevel::SSE2)                     \
+  X(SpanBlend, CpuLevel::SSE2)                    \
+  X(SpanFillAVX2, CpuLevel::AVX2)                 \
+  X(SpanBlendAVX2, CpuLevel::AVX2)                \
+  X(UnionRun, CpuLevel::Baseline)                 \
+  X(UnionColumn, CpuLevel::Baseline)              \
+  X(UnionStampPixel, CpuLevel::Baseline)          \
+  X(UnionStampWide, CpuLevel::Baseline)           \
+  X(UnionToPrimitive, CpuLevel::Baseline)         \
+  X(PixelLineInside, CpuLevel::Baseline)          \
+  X(PixelLineInsideLevel0, CpuLevel::Baseline)    \
+  X(PixelLineClipped, CpuLevel::Baseline)         \
+  X(PixelLineClippedLevel0, CpuLevel::Baseline)   \
+  X(PixelLineRefused, CpuLevel::Baseline)         \
+  X(TriangleRows, CpuLevel::Baseline)             \
+  X(TriangleRowsChecked, CpuLevel::Baseline)      \
+  X(CrossingsSmall, CpuLevel::Baseline)           \
+  X(CrossingsChecked, CpuLevel::Baseline)         \
+  X(RootsDouble, CpuLevel::Baseline)              \
+  X(RootsExtended, CpuLevel::Baseline)            \
+  X(OutlineRuns, CpuLevel::Baseline)              \
+  X(OutlineRunsInside, CpuLevel::Baseline)        \
+  X(FloodMarksKept, CpuLevel::Baseline)           \
+  X(FloodMarksCleared, CpuLevel::Baseline)        \
+  X(FloodParentRecent, CpuLevel::Baseline)        \
+  X(FloodParentInPixels, CpuLevel::Baseline)      \
+  X(FloodPaintSolidRow, CpuLevel::Baseline)       \
+  X(FloodPaintEmptyRow, CpuLevel::Baseline)       \
+  X(PictureByPowerOfTwo, CORVEX_PICTURE_BASELINE) \
+  X(PictureHalvingSSE2, CpuLevel::SSE2)           \
+  X(PictureHalvingAVX2, CpuLevel::AVX2)           \
+  X(PictureGuarded, CpuLevel::SSE41)              \
+  X(PictureGuardedFused, CpuLevel::SSE41)         \
+  X(PictureGuardedFallback, CpuLevel::SSE41)      \
+  X(PictureEnlarge, CpuLevel::AVX2)               \
+  X(PictureEnlargeUnguarded, CpuLevel::AVX2)      \
+  X(PictureEnlargeFallback, CpuLevel::AVX2)       \
+  X(PictureReduce, CpuLevel::AVX2)                \
+  X(PictureReduceTableWeights, CpuLevel::AVX2)    \
+  X(PictureReduceUnguarded, CpuLevel::AVX2)       \
   X(PictureReduceFallback, CpuLevel::AVX2)
 
 enum class Branch : uint8_t {

@@ -21,6 +21,15 @@
 #include <thread>
 #include <vector>
 
+// WebAssembly builds have no threads here (nor std::jthread in emscripten
+// 3.1.6's library): there the blocks of a call run in turn on the caller's
+// thread, which draws the same pixels.
+#if defined(__EMSCRIPTEN__)
+#define CORVEX_WORKER_THREADS 0
+#else
+#define CORVEX_WORKER_THREADS 1
+#endif
+
 class TWorkers {
  public:
   // Count threads share a call: the caller's and Count - 1 made here.
@@ -39,7 +48,7 @@ class TWorkers {
   // 32768 pixels are about 30 us of drawing, so a call is first shared,
   // between two threads, at 65536 pixels.
   static constexpr int64_t kDefaultMinWork = int64_t(1) << 15;
-  int Count() const { return int(FThreads.size()) + 1; }
+  int Count() const { return FCount; }
   int64_t MinWork() const { return FMinWork; }
 
   // Runs Task(Context, block) for every block 0 .. Blocks - 1, each once,
@@ -49,12 +58,14 @@ class TWorkers {
   void Run(int32_t Blocks, TTask Task, void* Context);
 
  private:
+  int FCount;
+  int64_t FMinWork;
+#if CORVEX_WORKER_THREADS
   void Serve(std::stop_token stop);
   // Takes blocks of call `generation` until none is left; each block done
   // is counted, and the last one wakes the caller.
   void TakeBlocks(uint32_t generation, TTask task, void* context, int32_t blocks);
 
-  int64_t FMinWork;
   std::mutex FRunning;  // one call at a time
   std::mutex FMutex;
   std::condition_variable_any FWake;
@@ -69,4 +80,5 @@ class TWorkers {
   std::atomic<uint64_t> FNext{0};
   std::atomic<int32_t> FFinished{0};  // blocks of the current call done
   std::vector<std::jthread> FThreads;
+#endif
 };

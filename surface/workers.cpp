@@ -8,8 +8,22 @@
 
 #include <algorithm>
 
-TWorkers::TWorkers(int Count, int64_t MinWork) : FMinWork(std::max<int64_t>(1, MinWork)) {
-  const int threads = std::clamp(Count, 1, kMaxCount) - 1;
+#if !CORVEX_WORKER_THREADS
+
+TWorkers::TWorkers(int Count, int64_t MinWork)
+    : FCount(std::clamp(Count, 1, kMaxCount)), FMinWork(std::max<int64_t>(1, MinWork)) {}
+
+TWorkers::~TWorkers() = default;
+
+void TWorkers::Run(int32_t Blocks, TTask Task, void* Context) {
+  for (int32_t b = 0; b < Blocks; ++b) Task(Context, b);
+}
+
+#else
+
+TWorkers::TWorkers(int Count, int64_t MinWork)
+    : FCount(std::clamp(Count, 1, kMaxCount)), FMinWork(std::max<int64_t>(1, MinWork)) {
+  const int threads = FCount - 1;
   FThreads.reserve(size_t(threads));
   for (int i = 0; i < threads; ++i)
     FThreads.emplace_back([this](std::stop_token stop) { Serve(stop); });
@@ -79,3 +93,5 @@ void TWorkers::Serve(std::stop_token stop) {
     lock.lock();
   }
 }
+
+#endif

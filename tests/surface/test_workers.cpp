@@ -45,6 +45,9 @@ TEST(Workers, RunEveryBlockOnceAndReturnWhenAllAreDone) {
 }
 
 TEST(Workers, CallersOnSeveralThreadsShareOneSetInTurn) {
+#if !CORVEX_WORKER_THREADS
+  GTEST_SKIP() << "this build has no threads";
+#else
   TWorkers workers(4);
   std::vector<std::unique_ptr<Count>> counts;
   for (int i = 0; i < 3; ++i) counts.push_back(std::make_unique<Count>(5000));
@@ -58,6 +61,7 @@ TEST(Workers, CallersOnSeveralThreadsShareOneSetInTurn) {
   // 20 rounds of blocks 0..249: those 250 blocks ran 20 times each.
   for (auto& c : counts)
     for (int b = 0; b < 250; ++b) EXPECT_EQ(c->times[size_t(b)].load(), 20);
+#endif
 }
 
 // Large calls whose rows are shared at the default threshold.
