@@ -16,6 +16,11 @@ PACKAGES=(
 if [[ "${CORVEX_BENCH:-0}" == 1 ]]; then
   PACKAGES+=(libbenchmark-dev libopencv-dev)
 fi
+# scripts/platforms.sh and scripts/web.sh: the cross compilers, their
+# runners, SIMDe (the SSE2 fast paths elsewhere) and a browser.
+if [[ "${CORVEX_PLATFORMS:-0}" == 1 ]]; then
+  PACKAGES+=(g++-aarch64-linux-gnu qemu-user emscripten nodejs libsimde-dev chromium)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

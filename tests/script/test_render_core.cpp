@@ -23,6 +23,8 @@ TEST(RenderCore, DrawsEveryDrawingToTheSameChecksumAsOnX86) {
   } drawings[] = {
       {"example.cvx", "ca5460f7d9ca04390d3e3561bd6cd52b6c8cf0f7397b0622b7b163b02875d900"},
       {"shapes.cvx", "a3ff253ec69599a4d013e3ad200d1101ac43cdb2da53c407a2cc7ab74c0894d5"},
+      {"dashes.cvx", "f3a086a283a69e1a65ff6dd9479aa94c2ee85336352839d565096756fa60b27c"},
+      {"levels.cvx", "9f7020aba217c3f70fe11c037a20603b88c78f6a91350586d8ae603ab15f571d"},
   };
   for (const auto& d : drawings) {
     const std::string text = Drawing(d.Name);
