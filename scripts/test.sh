@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the C++ sources, configures,
-# builds (warnings are errors) and runs every test; then builds everything
+# builds (warnings are errors) and runs every test; runs the Qt-free core's
+# suites on the other platforms (scripts/platforms.sh) and the fiddle in
+# headless Chromium (scripts/web.sh, tests/web); then builds everything
 # with AddressSanitizer and UndefinedBehaviorSanitizer in a build directory
 # of its own and runs every test again but the fuzzers' (which are a clang
 # build with the sanitizers and libFuzzer of their own, run in the first
@@ -16,6 +18,15 @@ bash "$ROOT/scripts/format.sh" --check
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCORVEX_WERROR=ON
 cmake --build "$BUILD" -j"$(nproc)"
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 900)
+
+echo "Platforms (the software extended type, aarch64 under qemu, WebAssembly under node):"
+bash "$ROOT/scripts/platforms.sh"
+echo "The fiddle, in headless Chromium:"
+bash "$ROOT/scripts/web.sh"
+fiddle=0
+bash "$ROOT/tests/web/fiddle_checksums.sh" "${CORVEX_WEB_BUILD_DIR:-$ROOT/build-web}/fiddle" \
+  "$BUILD/render/corvex-render" "$ROOT"/tests/script/drawings/*.cvx || fiddle=$?
+if ((fiddle != 0 && fiddle != 77)); then exit "$fiddle"; fi  # 77: skipped, with its reason
 
 echo "Sanitizer run (AddressSanitizer, UndefinedBehaviorSanitizer):"
 # Every report stops the run. The only leaks let through are those inside
