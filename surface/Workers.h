@@ -15,6 +15,7 @@
 // the caller's thread. One call runs on the workers at a time: surfaces
 // drawn from several threads at once may share workers, each waits its turn.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -65,6 +66,12 @@ class TWorkers {
   // Takes blocks of call `generation` until none is left; each block done
   // is counted, and the last one wakes the caller.
   void TakeBlocks(uint32_t generation, TTask task, void* context, int32_t blocks);
+  // A drawing makes its calls back to back, and waking a sleeping thread
+  // costs more than a short wait: a worker that has served a call looks for
+  // the next one awake for kAwake, and the caller for its last blocks.
+  static constexpr std::chrono::microseconds kAwake{100};
+  void AwaitNextCall(uint32_t served, const std::stop_token& stop) const;
+  void AwaitBlocks(int32_t blocks) const;
 
   std::mutex FRunning;  // one call at a time
   std::mutex FMutex;
@@ -77,6 +84,7 @@ class TWorkers {
   TTask FTask = nullptr;
   void* FContext = nullptr;
   int32_t FBlocks = 0;
+  std::atomic<uint32_t> FPosted{0};  // FGeneration, for the workers awake
   std::atomic<uint64_t> FNext{0};
   std::atomic<int32_t> FFinished{0};  // blocks of the current call done
   std::vector<std::jthread> FThreads;

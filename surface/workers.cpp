@@ -67,6 +67,7 @@ void TWorkers::Run(int32_t Blocks, TTask Task, void* Context) {
     FBlocks = Blocks;
     FFinished.store(0, std::memory_order_relaxed);
     FNext.store(uint64_t(generation) << 32, std::memory_order_relaxed);
+    FPosted.store(generation, std::memory_order_release);
   }
   // Only as many workers as there are blocks beyond the caller's first.
   const int32_t helpers = std::min<int32_t>(Blocks - 1, int32_t(FThreads.size()));
@@ -75,6 +76,7 @@ void TWorkers::Run(int32_t Blocks, TTask Task, void* Context) {
   else
     for (int32_t k = 0; k < helpers; ++k) FWake.notify_one();
   TakeBlocks(generation, Task, Context, Blocks);
+  AwaitBlocks(Blocks);
   std::unique_lock lock(FMutex);
   FDone.wait(lock, [&] { return FFinished.load(std::memory_order_acquire) == Blocks; });
 }
@@ -90,8 +92,42 @@ void TWorkers::Serve(std::stop_token stop) {
     const int32_t blocks = FBlocks;
     lock.unlock();
     TakeBlocks(served, task, context, blocks);
+    AwaitNextCall(served, stop);
     lock.lock();
   }
+}
+
+namespace {
+
+// One step of a wait that spins: tells the processor so.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins while `waiting()` holds, for at most `span`.
+template <class Waiting>
+void SpinWhile(std::chrono::microseconds span, Waiting waiting) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  for (uint32_t k = 1; waiting(); ++k) {
+    Pause();
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+  }
+}
+
+}  // namespace
+
+void TWorkers::AwaitNextCall(uint32_t served, const std::stop_token& stop) const {
+  SpinWhile(kAwake, [&] {
+    return FPosted.load(std::memory_order_acquire) == served && !stop.stop_requested();
+  });
+}
+
+void TWorkers::AwaitBlocks(int32_t blocks) const {
+  SpinWhile(kAwake, [&] { return FFinished.load(std::memory_order_acquire) != blocks; });
 }
 
 #endif
