@@ -10,8 +10,8 @@
 //   s.SetWorkers(&workers);       // the workers must outlive that use
 //   s.Ellipse(0, 0, 3999, 3999);  // same pixels, error and ChangedRect as without
 //
-// The threads are made with the object and wait, asleep, between calls;
-// sharing out a call allocates nothing. A call too small to gain stays on
+// The threads are made with the object and wait between calls, awake a
+// moment after each, then asleep; sharing out a call allocates nothing. A call too small to gain stays on
 // the caller's thread. One call runs on the workers at a time: surfaces
 // drawn from several threads at once may share workers, each waits its turn.
 #include <atomic>
