@@ -175,6 +175,19 @@ TOutcome Check(const std::string& name, const TOptions& options, TWorkers& worke
   return Mismatch(name, sheet, expected);
 }
 
+// The lines of an outcome as a terminal may show them: a name found in the
+// tree, or quoted in an error, may hold control bytes.
+std::string PrintableLines(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    out += script::Printable(std::string_view(text).substr(at, end - at));
+    if (end < text.size()) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
 TOutcome RunOne(TCommand command, const TTreeEntry& entry, const TOptions& options,
                 TWorkers& workers) {
   if (!entry.Error.empty()) return Unreadable(entry.Name + ": " + entry.Error);
@@ -285,9 +298,9 @@ int Run(TCommand command, const std::string& folder, const TOptions& options) {
     if (board.Take(i, o, done, failing)) {
       ++i;
       if (!o.Out.empty() || !o.Err.empty()) progress.Hide();
-      std::fputs(o.Out.c_str(), stdout);
+      std::fputs(PrintableLines(o.Out).c_str(), stdout);
       std::fflush(stdout);
-      std::fputs(o.Err.c_str(), stderr);
+      std::fputs(PrintableLines(o.Err).c_str(), stderr);
       (o.Kind == TOutcome::Passed ? passed : failed) += 1;
       unreadable |= o.Kind == TOutcome::Unreadable;
     }

@@ -115,6 +115,15 @@ TEST(GoldenChecks, AScriptWithoutExpectedPictureFailsAndSaysSo) {
                        "\n1 passed, 1 failed\n");
 }
 
+TEST(GoldenChecks, ControlBytesInANameFoundInTheTreeReachTheTerminalEscaped) {
+  Tree t;
+  t.Put("a\x1b[2Jb\x9b.cvx", kDrawing);  // a clear-screen and a raw C1 byte in the name
+  const Outcome o = t.Run({"check"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "FAIL " + t.Path("a\\x1b[2Jb\\x9b") + ": no expected picture " +
+                       t.Path("a\\x1b[2Jb\\x9b.png") + "\n0 passed, 1 failed\n");
+}
+
 TEST(GoldenChecks, TheSizeAppliesToEveryScript) {
   Tree t;
   t.Put("a.cvx", kDrawing);
