@@ -1,4 +1,4 @@
-// The pixel inspector: the status line's text and the magnifier window.
+// The pixel under the pointer: the status line's text and the magnifier window.
 #include "app/Magnifier.h"
 
 #include <cstdint>

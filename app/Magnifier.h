@@ -1,7 +1,7 @@
 #pragma once
-// The pixel inspector: the status line's text for the pixel under the
-// pointer, and the magnifier window, which shows the 32 x 32 pixels around
-// the pointer at eight times their size, in their colours or their levels.
+// The pixel under the pointer: the status line's text for it, and the
+// magnifier window, which shows the 32 x 32 pixels around the pointer at
+// eight times their size, in their colours or their levels.
 // Both read the drawing itself (the work surface), never the guides and
 // rubber bands drawn over it on the screen.
 #include <array>

@@ -578,7 +578,7 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   }
 }
 
-// --- The pixel inspector ------------------------------------------------------
+// --- The pixel under the pointer ----------------------------------------------
 
 void TForm1::ToggleMagnifier() {
   if (Magnifier->Widget()->isVisible()) {

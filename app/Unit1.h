@@ -22,7 +22,7 @@ inline constexpr std::array<const char*, 10> Captions = {
 
 inline constexpr const char* FormCaption = "Corvex-Exerciser V2.0";
 // The window's client area: the tool bench's 922 x 597, and below it the
-// status line of the pixel inspector.
+// status line of the pixel under the pointer.
 inline constexpr int FormClientWidth = 922, BenchHeight = 597, StatusLineHeight = 20;
 
 // The grid snap of the drawing area: the nearest multiple of 10, halves
@@ -84,7 +84,7 @@ class TForm1 : public TForm, public TToolWindow {
   TSaveDialog* ScriptDialog;        // Ctrl+S: the session's script
   TOpenDialog* OpenScriptDialog;    // Ctrl+O: a session script to draw
   TProgressDialog* ReplayProgress;  // a long replay
-  // The pixel inspector: the pixel under the pointer below the bench, and
+  // The pixel under the pointer: its word in a line below the bench, and
   // the magnifier window that Ctrl+M opens and closes.
   TLabel* StatusLine;
   TMagnifier* Magnifier;

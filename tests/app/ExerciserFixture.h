@@ -79,6 +79,18 @@ inline std::unique_ptr<TBitmap> Snapshot(const TBitmap& s) {
   return c;
 }
 
+// The empty 601 x 501 sheet with a session attached, without a window.
+struct SheetSession {
+  SheetSession() {
+    Work.SetWidth(601);
+    Work.SetHeight(501);
+    script::DrawEmptySheet(Work);
+    Session.Attach(Work);
+  }
+  TCorvex Work;
+  TSession Session;  // goes before the sheet it is attached to
+};
+
 // A scratch folder per test, removed afterwards.
 class TempFolder {
  public:

@@ -105,12 +105,8 @@ TEST_F(RecordFaults, AFullDiskKeepsWholeStepsReportsOnceAndTheMissedLinesFollowL
 TEST(RecordStart, AStartThatFailsLosesNothingAndLeavesNothing) {
   testsupport::SmallDisk disk(8);
   TempFolder folder;
-  TCorvex work;
-  work.SetWidth(601);
-  work.SetHeight(501);
-  script::DrawEmptySheet(work);
-  TSession session;
-  session.Attach(work);
+  SheetSession sheet;
+  TSession& session = sheet.Session;
   const auto startFails = [&](const std::string& file, const std::string& reason) {
     try {
       session.StartRecording(file);
@@ -175,12 +171,8 @@ TEST(RecordFileSizeLimit, AWritePastTheLimitIsAFailureLikeAFullDiskAndKillsNothi
   TempFolder folder;
   const std::string record = folder.File("session.cvx");
   const std::string outcome = testsupport::InChild([&]() -> std::string {
-    TCorvex work;
-    work.SetWidth(601);
-    work.SetHeight(501);
-    script::DrawEmptySheet(work);
-    TSession session;
-    session.Attach(work);
+    SheetSession sheet;
+    TSession& session = sheet.Session;
     session.StartRecording(record);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);

@@ -590,12 +590,9 @@ TEST(ScriptLines, HoldWhatAListOfLinesHolds) {
 // --- The bound ----------------------------------------------------------------------
 
 TEST(History, AThousandFullAreaFillsStayWithinSixtyFourMebibytesAndTheNewestStepsUndoExactly) {
-  TCorvex work;
-  work.SetWidth(601);
-  work.SetHeight(501);
-  script::DrawEmptySheet(work);
-  TSession session;
-  session.Attach(work);
+  SheetSession sheet;
+  TCorvex& work = sheet.Work;
+  TSession& session = sheet.Session;
   const auto colour = [](int i) { return TColor((i * 0x10305) & 0xFFFFFF); };
   // A fill of the whole area in the colour of fill i, on the empty sheet.
   const auto filled = [&](int i) {
@@ -634,12 +631,8 @@ TEST(History, AThousandFullAreaFillsStayWithinSixtyFourMebibytesAndTheNewestStep
 }
 
 TEST(History, AStepKeepsOnlyThePixelsItsChangeReplaced) {
-  TCorvex work;
-  work.SetWidth(601);
-  work.SetHeight(501);
-  script::DrawEmptySheet(work);
-  TSession session;
-  session.Attach(work);
+  SheetSession sheet;
+  TSession& session = sheet.Session;
   for (int i = 0; i < 100; ++i) {
     session.Recorder().Dot(10 + i * 5, 10 + i * 4);
     session.EndEvent(false);

@@ -44,7 +44,7 @@ TControl* Find(TForm1* form, const std::string& name) {
 TEST_F(Exerciser, LaysOutEveryControlAtItsPlaceInCreationOrder) {
   EXPECT_EQ(Form->Caption(), "Corvex-Exerciser V2.0");
   EXPECT_EQ(Form->ClientWidth(), 922);
-  EXPECT_EQ(Form->ClientHeight(), 597 + StatusLineHeight);  // the inspector's line below
+  EXPECT_EQ(Form->ClientHeight(), 597 + StatusLineHeight);  // the status line below
   EXPECT_TRUE(Form->KeyPreview);
   int index = 0;
   for (const Placement& p : kLayout) {

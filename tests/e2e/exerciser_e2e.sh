@@ -39,7 +39,7 @@ TITLE='^Corvex-Exerciser V2\.0$'
 # The window's layout: the tool bar and the drawing area in client coordinates.
 BAR_X=16 BAR_Y=8 BTN_BORDER=5 BTN_PITCH=80 BTN_W=75 BTN_H=45
 PB_X=304 PB_Y=80 PB_W=601 PB_H=501
-# The bench (922 x 597) and the inspector's status line (20) below it.
+# The bench (922 x 597) and the status line (20) below it.
 CLIENT_W=922 CLIENT_H=617
 # Colours of the empty sheet, its grid and the default pen, as RRGGBB.
 SHEET=FFFFE3 GRID=D3D3D3 PEN=000000

@@ -1,4 +1,4 @@
-// The pixel inspector: the status line under the bench and the magnifier
+// The pixel under the pointer: the status line under the bench and the magnifier
 // window, driven by real pointer and key events.
 #include <set>
 
