@@ -67,6 +67,22 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Option `name` at argv[i], as "NAME VALUE" or "NAME=VALUE": its value in
+// `value`, and i past a value of its own. Missing: the option ends the
+// command line without its value.
+enum class TOption { None, Value, Missing };
+TOption OptionValue(int argc, char** argv, int& i, const std::string& name, std::string& value) {
+  const std::string arg = argv[i];
+  if (arg == name) {
+    if (i + 1 >= argc) return TOption::Missing;
+    value = argv[++i];
+    return TOption::Value;
+  }
+  if (arg.rfind(name + "=", 0) != 0) return TOption::None;
+  value = arg.substr(name.size() + 1);
+  return TOption::Value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,27 +95,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    std::string value;
     if (arg == "--sha256") {
       checksum = true;
-    } else if (arg == "--size") {
-      if (i + 1 >= argc || !ParseSize(argv[i + 1], width, height))
+    } else if (const TOption sizeArg = OptionValue(argc, argv, i, "--size", value);
+               sizeArg != TOption::None) {
+      if (sizeArg == TOption::Missing || !ParseSize(value, width, height))
         return Usage("--size takes WxH, each side 1..32767");
-      ++i;
-    } else if (arg.rfind("--size=", 0) == 0) {
-      if (!ParseSize(arg.substr(7), width, height))
-        return Usage("--size takes WxH, each side 1..32767");
-    } else if (arg == "--jobs") {
-      if (i + 1 >= argc || !ParseCount(argv[i + 1], golden::kMaxJobs, jobs))
+    } else if (const TOption jobsArg = OptionValue(argc, argv, i, "--jobs", value);
+               jobsArg != TOption::None) {
+      if (jobsArg == TOption::Missing || !ParseCount(value, golden::kMaxJobs, jobs))
         return Usage(jobsUsage);
-      ++i;
-    } else if (arg.rfind("--jobs=", 0) == 0) {
-      if (!ParseCount(arg.substr(7), golden::kMaxJobs, jobs)) return Usage(jobsUsage);
-    } else if (arg == "--threads") {
-      if (i + 1 >= argc || !ParseCount(argv[i + 1], TWorkers::kMaxCount, threads))
+    } else if (const TOption threadsArg = OptionValue(argc, argv, i, "--threads", value);
+               threadsArg != TOption::None) {
+      if (threadsArg == TOption::Missing || !ParseCount(value, TWorkers::kMaxCount, threads))
         return Usage(threadsUsage);
-      ++i;
-    } else if (arg.rfind("--threads=", 0) == 0) {
-      if (!ParseCount(arg.substr(10), TWorkers::kMaxCount, threads)) return Usage(threadsUsage);
     } else if (arg == "--help" || arg == "-h") {
       Usage("draws a Corvex session script");
       return 0;
